@@ -165,7 +165,10 @@ void ZVTransactionsController::showNewestRows()
 
 void ZVTransactionsController::listDidUpdate()
 {
-    updateRowOffset();
+    // Rows waiting for their layout are measured by the next paint, which lays them out
+    // anyway: measuring now would lay out every row at each change.
+    if (treeView() && !treeView()->layoutMayBePending())
+        updateRowOffset();
     showNewestRows();
     // Without a selection the report charts the listed rows, which just changed.
     if (selectedTransactions().isEmpty())

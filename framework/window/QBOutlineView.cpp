@@ -34,8 +34,8 @@ QBOutlineView::QBOutlineView(QWidget* parent) : QTreeView(parent)
     singleClickTimer_.setInterval(SingleClickDelayMs);
     connect(&singleClickTimer_, &QTimer::timeout, this, [this] { handleSingleClick(pendingClickPosition_); });
     connect(header(), &QHeaderView::sectionClicked, this, &QBOutlineView::columnHeaderClicked);
-    connect(this, &QTreeView::expanded, this, &QBOutlineView::itemExpansionDidChange);
-    connect(this, &QTreeView::collapsed, this, &QBOutlineView::itemExpansionDidChange);
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) { itemExpansionDidChange(index, true); });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) { itemExpansionDidChange(index, false); });
     updateInterfaceToken_ = QBNotificationCenter::defaultCenter().addObserver(
         QBUpdateUserInterfaceNotification, nullptr, [this](const QBNotification&) { noteHeightOfRowsChanged(); });
 }
@@ -50,8 +50,17 @@ void QBOutlineView::setModel(QAbstractItemModel* model)
 {
     QTreeView::setModel(model);
     connectModel();
-    invalidateRows();
+    rows_.forget();
+    pendingSpans_.clear();
+    expandedItems_.clear();
+    expandedItemsKnown_ = true;
     acceptedSelection_.clear();
+}
+
+void QBOutlineView::setRootIndex(const QModelIndex& index)
+{
+    QTreeView::setRootIndex(index);
+    rows_.forget();
 }
 
 void QBOutlineView::setSelectionModel(QItemSelectionModel* selectionModel)
@@ -71,23 +80,98 @@ void QBOutlineView::connectModel()
     QAbstractItemModel* m = model();
     if (!m)
         return;
+    // The rows are counted again where a change leaves no finer word, and Qt lays them out again
+    // later for each of these.
     const auto changed = [this] {
-        invalidateRows();
-        // Qt lays the rows out again later for each of these.
         layoutMayBePending_ = true;
         updateAutomaticHeight();
     };
-    modelConnections_ << connect(m, &QAbstractItemModel::rowsInserted, this, changed);
-    modelConnections_ << connect(m, &QAbstractItemModel::rowsRemoved, this, changed);
-    modelConnections_ << connect(m, &QAbstractItemModel::rowsMoved, this, changed);
-    modelConnections_ << connect(m, &QAbstractItemModel::layoutChanged, this, changed);
-    modelConnections_ << connect(m, &QAbstractItemModel::modelReset, this, changed);
+    const auto forget = [this] { rows_.forget(); };
+    const auto willChange = [this] { rows_.willChangeRows(); };
+    modelConnections_ << connect(m, &QAbstractItemModel::rowsAboutToBeInserted, this, willChange);
+    modelConnections_ << connect(m, &QAbstractItemModel::rowsAboutToBeRemoved, this, willChange);
+    modelConnections_ << connect(m, &QAbstractItemModel::rowsAboutToBeMoved, this,
+                                 [this](const QModelIndex& from, int, int, const QModelIndex& to) { rows_.willChangeRows(from, to); });
+    modelConnections_ << connect(m, &QAbstractItemModel::layoutAboutToBeChanged, this, forget);
+    modelConnections_ << connect(m, &QAbstractItemModel::modelAboutToBeReset, this, forget);
+    modelConnections_ << connect(m, &QAbstractItemModel::rowsInserted, this, [this, changed](const QModelIndex& parent, int first, int last) {
+        rows_.didInsertRows(parent, first, last);
+        changed();
+    });
+    modelConnections_ << connect(m, &QAbstractItemModel::rowsRemoved, this, [this, changed](const QModelIndex& parent, int first, int last) {
+        rows_.didRemoveRows(parent, first, last);
+        changed();
+    });
+    modelConnections_ << connect(m, &QAbstractItemModel::rowsMoved, this,
+                                 [this, changed](const QModelIndex&, int first, int last, const QModelIndex&, int row) {
+                                     rows_.didMoveRows(first, last, row);
+                                     changed();
+                                 });
+    modelConnections_ << connect(m, &QAbstractItemModel::layoutChanged, this, [forget, changed] {
+        forget();
+        changed();
+    });
+    modelConnections_ << connect(m, &QAbstractItemModel::modelReset, this, [this, forget, changed] {
+        // Qt forgets every expansion at a reset.
+        expandedItems_.clear();
+        forget();
+        changed();
+    });
 }
 
 void QBOutlineView::doItemsLayout()
 {
     layoutMayBePending_ = false;
     QTreeView::doItemsLayout();
+    applyPendingSpans();
+}
+
+void QBOutlineView::setFirstColumnSpanned(int row, const QModelIndex& parent, bool span)
+{
+    const QModelIndex index = model() ? model()->index(row, 0, parent) : QModelIndex();
+    if (!index.isValid())
+        return;
+    pendingSpans_.remove(QPersistentModelIndex(index));
+    if (span && layoutMayBePending_) {
+        pendingSpans_.insert(QPersistentModelIndex(index));
+        // Whatever interrupts the waiting layout, one comes before the rows are drawn or measured.
+        scheduleDelayedItemsLayout();
+        return;
+    }
+    QTreeView::setFirstColumnSpanned(row, parent, span);
+}
+
+bool QBOutlineView::isFirstColumnSpanned(int row, const QModelIndex& parent) const
+{
+    const QModelIndex index = model() ? model()->index(row, 0, parent) : QModelIndex();
+    return index.isValid() && (pendingSpans_.contains(QPersistentModelIndex(index)) || QTreeView::isFirstColumnSpanned(row, parent));
+}
+
+void QBOutlineView::applyPendingSpans()
+{
+    // Top to bottom: Qt finds each row from the one it found last.
+    std::vector<std::pair<std::vector<int>, QPersistentModelIndex>> spans;
+    for (const QPersistentModelIndex& index : std::exchange(pendingSpans_, {})) {
+        if (!index.isValid())
+            continue;
+        std::vector<int> rows;
+        for (QModelIndex at = index; at.isValid(); at = at.parent())
+            rows.insert(rows.begin(), at.row());
+        spans.emplace_back(std::move(rows), index);
+    }
+    std::sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [rows, index] : spans)
+        QTreeView::setFirstColumnSpanned(index.row(), index.parent(), true);
+}
+
+void QBOutlineView::paintEvent(QPaintEvent* event)
+{
+    // A layout Qt ran on its own (expandAll runs one without the waiting one) left spans waiting.
+    if (!pendingSpans_.isEmpty()) {
+        executeDelayedItemsLayout();
+        applyPendingSpans();
+    }
+    QTreeView::paintEvent(event);
 }
 
 std::unique_ptr<QBTableCellView> QBOutlineView::makeViewWithIdentifier(const QString& identifier) const
@@ -148,61 +232,29 @@ bool QBOutlineView::hasSavedExpandedItems() const
 
 // Rows ---------------------------------------------------------------------------
 
-const std::vector<QModelIndex>& QBOutlineView::rows() const
-{
-    if (!rows_) {
-        rows_.emplace();
-        if (model())
-            appendRows(rootIndex(), *rows_);
-    }
-    return *rows_;
-}
-
-void QBOutlineView::appendRows(const QModelIndex& parent, std::vector<QModelIndex>& out) const
-{
-    const int count = model()->rowCount(parent);
-    for (int row = 0; row < count; ++row) {
-        const QModelIndex index = model()->index(row, 0, parent);
-        if (isRowHidden(row, parent))
-            continue;
-        out.emplace_back(index);
-        if (isExpanded(index))
-            appendRows(index, out);
-    }
-}
-
 int QBOutlineView::numberOfRows() const
 {
-    return int(rows().size());
+    return rows_.count();
+}
+
+bool QBOutlineView::answersOnScreen() const
+{
+    // Before the first count (which looks at every row) a row on screen is found from the top
+    // row shown, when the rows are laid out and scrolled by rows.
+    return !rows_.isCounted() && !layoutMayBePending_ && verticalScrollMode() == QAbstractItemView::ScrollPerItem;
 }
 
 int QBOutlineView::rowForIndex(const QModelIndex& index) const
 {
-    if (!index.isValid())
-        return -1;
-    const QModelIndex first = index.siblingAtColumn(0);
-    // A row on screen needs neither the list of every row nor, for rows of several heights,
-    // the offset in pixels, which measures every row above the screen.
-    if (const int onScreen = rowOnScreen(first);
-        onScreen >= 0 && (!rows_ || (onScreen < int(rows_->size()) && (*rows_)[size_t(onScreen)] == first)))
-        return onScreen;
-    const std::vector<QModelIndex>& all = rows();
-    // Shown rows are ordered by their place on screen: rows of one height give their number by it.
-    if (uniformRowHeights()) {
-        const int guess = (visualRect(first).top() + verticalOffset()) / std::max(1, rowHeight(first));
-        if (guess >= 0 && guess < int(all.size()) && all[size_t(guess)] == first)
-            return guess;
-    }
-    const auto found = std::find(all.begin(), all.end(), first);
-    return found == all.end() ? -1 : int(found - all.begin());
+    if (index.isValid() && answersOnScreen())
+        if (const int onScreen = rowOnScreen(index.siblingAtColumn(0)); onScreen >= 0)
+            return onScreen;
+    return rows_.rowOfIndex(index);
 }
 
 int QBOutlineView::rowOnScreen(const QModelIndex& first) const
 {
-    // Scrolled by rows, the top row shown is the scroll bar's number; the rows between it and
-    // this one are counted.
-    if (verticalScrollMode() != QAbstractItemView::ScrollPerItem)
-        return -1;
+    // The top row shown is the scroll bar's number; the rows between it and this one are counted.
     QRect rect = visualRect(first);
     if (!rect.isValid() || rect.bottom() < 0 || rect.top() >= viewport()->height())
         return -1;
@@ -218,17 +270,14 @@ int QBOutlineView::rowOnScreen(const QModelIndex& first) const
 
 QModelIndex QBOutlineView::indexForRow(int row) const
 {
-    // A row on screen is walked to from the top row shown, without the list of every row.
-    if (const int top = verticalScrollBar()->value();
-        !rows_ && verticalScrollMode() == QAbstractItemView::ScrollPerItem && row >= top && row - top <= viewport()->height()) {
+    if (const int top = verticalScrollBar()->value(); answersOnScreen() && row >= top && row - top <= viewport()->height()) {
         QModelIndex index = indexAt(QPoint(0, 0)).siblingAtColumn(0);
         for (int at = top; at < row && index.isValid(); ++at)
             index = indexBelow(index);
         if (index.isValid() && rowOnScreen(index) == row)
             return index;
     }
-    const std::vector<QModelIndex>& all = rows();
-    return row >= 0 && row < int(all.size()) ? all[size_t(row)] : QModelIndex();
+    return rows_.indexOfRow(row);
 }
 
 QList<qint64> QBOutlineView::selectedRowIndexes() const
@@ -285,7 +334,7 @@ QList<int> QBOutlineView::visibleTableColumns() const
 
 void QBOutlineView::noteHeightOfRowsChanged()
 {
-    invalidateRows();
+    rows_.forget();
     scheduleDelayedItemsLayout();
     updateAutomaticHeight();
 }
@@ -310,9 +359,18 @@ void QBOutlineView::scrollRowIndexesToVisible(const QList<qint64>& rowIndexes)
 
 // Expansion ----------------------------------------------------------------------
 
-void QBOutlineView::itemExpansionDidChange()
+void QBOutlineView::itemExpansionDidChange(const QModelIndex& index, bool expanded)
 {
-    invalidateRows();
+    if (index.isValid()) {
+        rows_.didChangeExpansion(index, expanded);
+        if (expanded)
+            expandedItems_.insert(QPersistentModelIndex(index.siblingAtColumn(0)));
+        else
+            expandedItems_.remove(QPersistentModelIndex(index.siblingAtColumn(0)));
+    } else {
+        rows_.forget();
+        expandedItemsKnown_ = false;
+    }
     updateAutomaticHeight();
     if (restoringExpansion_)
         return;
@@ -329,29 +387,60 @@ void QBOutlineView::endExpansionChanges()
     saveExpandedItems();
 }
 
-void QBOutlineView::collectExpandedItems(const QModelIndex& parent, QVariantList& out) const
+void QBOutlineView::collectExpandedItems(const QModelIndex& parent)
 {
     const int count = model()->rowCount(parent);
     for (int row = 0; row < count; ++row) {
         const QModelIndex index = model()->index(row, 0, parent);
-        if (!isExpanded(index))
-            continue;
-        const QVariant object = delegate_->persistentObjectForItem(const_cast<QBOutlineView*>(this), index);
-        if (object.metaType().id() == QMetaType::QString)
-            out.append(object);
-        collectExpandedItems(index, out);
+        if (isExpanded(index))
+            expandedItems_.insert(QPersistentModelIndex(index));
+        if (model()->rowCount(index) > 0)
+            collectExpandedItems(index);
     }
+}
+
+QModelIndexList QBOutlineView::shownExpandedItems()
+{
+    if (!std::exchange(expandedItemsKnown_, true)) {
+        expandedItems_.clear();
+        collectExpandedItems(rootIndex());
+    }
+    // Each opened item whose parents are all open, top to bottom (by its rows from the root).
+    std::vector<std::pair<std::vector<int>, QModelIndex>> found;
+    for (auto item = expandedItems_.begin(); item != expandedItems_.end();) {
+        if (!item->isValid()) {
+            item = expandedItems_.erase(item);
+            continue;
+        }
+        const QModelIndex index = *item++;
+        std::vector<int> rows;
+        bool shown = index.model() == model();
+        QModelIndex at = index;
+        for (; shown && at.isValid() && at != rootIndex(); at = at.parent()) {
+            rows.push_back(at.row());
+            shown = at == index || isExpanded(at);
+        }
+        if (shown && at == rootIndex()) {
+            std::reverse(rows.begin(), rows.end());
+            found.emplace_back(std::move(rows), index);
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QModelIndexList items;
+    items.reserve(qsizetype(found.size()));
+    for (const auto& [rows, index] : found)
+        items.append(index);
+    return items;
 }
 
 void QBOutlineView::saveExpandedItems()
 {
     if (autosaveName_.isEmpty() || !autosaveExpandedItems_ || !delegate_ || !model())
         return;
-    QVariantList items;
-    collectExpandedItems(rootIndex(), items);
     QStringList texts;
-    for (const QVariant& item : std::as_const(items))
-        texts.append(item.toString());
+    for (const QModelIndex& index : shownExpandedItems())
+        if (const QVariant object = delegate_->persistentObjectForItem(this, index); object.metaType().id() == QMetaType::QString)
+            texts.append(object.toString());
     QBUserDefaults::standardUserDefaults()->setObject(texts, expandedItemsDefaultsKey());
 }
 
@@ -407,6 +496,47 @@ void QBOutlineView::collapseOneLevel()
     }
     for (const QPersistentModelIndex& index : std::as_const(collected))
         collapse(index);
+}
+
+void QBOutlineView::setRowHidden(int row, const QModelIndex& parent, bool hide)
+{
+    QTreeView::setRowHidden(row, parent, hide);
+    rows_.didChangeRowsUnder(parent);
+}
+
+void QBOutlineView::expandAll()
+{
+    QTreeView::expandAll();
+    rows_.forget();
+    expandedItemsKnown_ = false;
+    // Qt lays the rows out in place of the waiting layout.
+    applyPendingSpans();
+}
+
+void QBOutlineView::collapseAll()
+{
+    QTreeView::collapseAll();
+    rows_.forget();
+    expandedItems_.clear();
+    expandedItemsKnown_ = true;
+}
+
+void QBOutlineView::expandToDepth(int depth)
+{
+    QTreeView::expandToDepth(depth);
+    rows_.forget();
+    expandedItemsKnown_ = false;
+    // Qt lays the rows out in place of the waiting layout.
+    applyPendingSpans();
+}
+
+void QBOutlineView::expandRecursively(const QModelIndex& index, int depth)
+{
+    QTreeView::expandRecursively(index, depth);
+    rows_.forget();
+    expandedItemsKnown_ = false;
+    // Qt lays the rows out in place of the waiting layout.
+    applyPendingSpans();
 }
 
 void QBOutlineView::expandEverything()

@@ -3,6 +3,7 @@
 #include "controls/QBPopover.h"
 #include "platform/QBNotificationCenter.h"
 #include "platform/QBSortDescriptor.h"
+#include "window/QBOutlineViewRows.h"
 #include "window/QBTableRowView.h"
 
 #include <QColor>
@@ -12,6 +13,7 @@
 #include <QPropertyAnimation>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QTreeView>
 #include <QVariant>
@@ -35,7 +37,8 @@ inline const QString NSOutlineViewColumnDidResizeNotification = QStringLiteral("
 // one-level expand and collapse, a height that follows its content, and
 // expanded items saved under its autosave name.
 //
-// Rows are the view's flat list of shown items, top to bottom.
+// Rows are the view's flat list of shown items, top to bottom, numbered from the model's
+// structure (QBOutlineViewRows), so a row's number costs its parents, not the rows above it.
 class QBOutlineView : public QTreeView {
     Q_OBJECT
     Q_PROPERTY(int animatedHeight READ animatedHeight WRITE setAnimatedHeight)
@@ -49,6 +52,7 @@ public:
     void setOutlineDelegate(QBOutlineViewDelegate* delegate) { delegate_ = delegate; }
     void setModel(QAbstractItemModel* model) override;
     void setSelectionModel(QItemSelectionModel* selectionModel) override;
+    void setRootIndex(const QModelIndex& index) override;
     void doItemsLayout() override;
     // Whether the rows may wait for a layout (a change of the rows came since the last one):
     // a question about places then lays out every row first, and changed values are read by
@@ -103,8 +107,18 @@ public:
     QRect rectOfRow(int row) const;
     // The logical indexes of the shown columns, in visual order.
     QList<int> visibleTableColumns() const;
-    // The heights of every row changed.
+    // The heights of every row changed (and which rows are hidden, which Qt does not announce).
     void noteHeightOfRowsChanged();
+    // Qt's, telling the row numbers (Qt announces none of these).
+    void setRowHidden(int row, const QModelIndex& parent, bool hide);
+    void expandAll();
+    void collapseAll();
+    void expandToDepth(int depth);
+    void expandRecursively(const QModelIndex& index, int depth = -1);
+    // Qt's, but a span given while a layout waits is handed to Qt after that layout: Qt's own
+    // lays out every row first, so a title added among many rows laid them all out once more.
+    void setFirstColumnSpanned(int row, const QModelIndex& parent, bool span);
+    bool isFirstColumnSpanned(int row, const QModelIndex& parent) const;
     void scrollRowIndexesToVisible(const QList<qint64>& rows);
 
     // Expansion -------------------------------------------------------------
@@ -170,6 +184,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paintEvent(QPaintEvent* event) override;
     int verticalOffset() const override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -190,17 +205,17 @@ private:
     bool layoutMayBePending_ = true;
     Qt::DropActions currentDropActions_ = Qt::IgnoreAction;
 
-    void invalidateRows() { rows_.reset(); }
-    // Dropped at every change of the rows, so plain indexes do (persistent ones would cost every model change).
-    const std::vector<QModelIndex>& rows() const;
-    void appendRows(const QModelIndex& parent, std::vector<QModelIndex>& out) const;
-    // The number of a row on screen found without the list of rows; -1 when it cannot be.
+    bool answersOnScreen() const;
+    // The number of a row on screen found from Qt's layout; -1 when it cannot be.
     int rowOnScreen(const QModelIndex& first) const;
     void connectModel();
     void selectionDidChange();
-    void itemExpansionDidChange();
+    // The index opened or closed; none when every item may have.
+    void itemExpansionDidChange(const QModelIndex& index = {}, bool expanded = false);
     void updateAutomaticHeight();
-    void collectExpandedItems(const QModelIndex& parent, QVariantList& out) const;
+    // Every opened item under the parent, shown or not (after an expandAll-like call).
+    void collectExpandedItems(const QModelIndex& parent);
+    QModelIndexList shownExpandedItems();
     QColor backgroundColorForIndex(const QModelIndex& index) const;
 
     QBOutlineViewDelegate* delegate_ = nullptr;
@@ -226,8 +241,15 @@ private:
     QPointer<QMenu> contextMenu_;
     QPointer<QBPopover> previewPopover_;
     QList<QPersistentModelIndex> acceptedSelection_;
+    // Spans waiting for the next layout (see setFirstColumnSpanned).
+    QSet<QPersistentModelIndex> pendingSpans_;
+    // The items opened, as Qt announces them, so a save looks at them alone rather than at
+    // every row; unknown after a call Qt announces nothing for (expandAll), then walked for.
+    QSet<QPersistentModelIndex> expandedItems_;
+    bool expandedItemsKnown_ = true;
+    void applyPendingSpans();
     bool applyingSelection_ = false;
-    mutable std::optional<std::vector<QModelIndex>> rows_;
+    QBOutlineViewRows rows_{*this};
     // The last offset answered for rows of several heights scrolled by rows: the top row
     // shown then, and the offset in pixels.
     mutable int offsetTopRow_ = 0;

@@ -18,6 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <random>
+#include <vector>
+
 namespace {
 
 // Records what the view asks; items are named by their text.
@@ -55,7 +59,13 @@ public:
         return proposed.isEmpty() ? proposed : QList<qint64>{proposed.first()};
     }
 
+    QVariant persistentObjectForItem(QBOutlineView*, const QModelIndex& item) override
+    {
+        return persistsItems ? item.data() : QVariant();
+    }
+
     QStringList calls;
+    bool persistsItems = false;
     bool handlesDeleteItems = true;
     bool givesPreview = true;
     bool onlyFirstRow = false;
@@ -341,6 +351,268 @@ TEST_F(OutlineViewTest, ARowsNumberIsItsPlaceAndOneOnScreenMeasuresNoRowAboveThe
     EXPECT_TRUE(lowest == measuring.measured.cend() || *lowest > 500) << "measured far above the screen";
     view.setItemDelegate(nullptr);
     view.setModel(&model);
+}
+
+// A tree whose rows also move, as the lists' models move them (Qt's item models move none).
+class MovingTree : public QAbstractItemModel {
+public:
+    struct Node {
+        Node* parent = nullptr;
+        std::vector<std::unique_ptr<Node>> children;
+        int id = 0;
+    };
+
+    QModelIndex indexOf(const Node* node) const
+    {
+        if (node == &root)
+            return {};
+        const auto& siblings = node->parent->children;
+        const auto at = std::find_if(siblings.begin(), siblings.end(), [node](const auto& n) { return n.get() == node; });
+        return createIndex(int(at - siblings.begin()), 0, const_cast<Node*>(node));
+    }
+    Node* nodeOf(const QModelIndex& index) const
+    {
+        return index.isValid() ? static_cast<Node*>(index.internalPointer()) : const_cast<Node*>(&root);
+    }
+    QModelIndex index(int row, int column, const QModelIndex& parent) const override
+    {
+        const Node* node = nodeOf(parent);
+        return row >= 0 && column == 0 && row < int(node->children.size()) ? createIndex(row, 0, node->children[size_t(row)].get())
+                                                                           : QModelIndex();
+    }
+    QModelIndex parent(const QModelIndex& child) const override
+    {
+        return child.isValid() ? indexOf(nodeOf(child)->parent) : QModelIndex();
+    }
+    int rowCount(const QModelIndex& parent) const override { return parent.column() > 0 ? 0 : int(nodeOf(parent)->children.size()); }
+    int columnCount(const QModelIndex&) const override { return 1; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const int id = nodeOf(index)->id;
+        if (role == Qt::DisplayRole)
+            return QString::number(id);
+        // Rows of several heights.
+        return role == Qt::SizeHintRole && id % 5 == 0 ? QVariant(QSize(10, 31)) : QVariant();
+    }
+
+    void insert(Node* parent, int row, int count)
+    {
+        beginInsertRows(indexOf(parent), row, row + count - 1);
+        for (int i = 0; i < count; ++i) {
+            auto node = std::make_unique<Node>();
+            node->parent = parent;
+            node->id = ++lastId;
+            parent->children.insert(parent->children.begin() + row + i, std::move(node));
+        }
+        endInsertRows();
+    }
+    void remove(Node* parent, int row, int count)
+    {
+        beginRemoveRows(indexOf(parent), row, row + count - 1);
+        parent->children.erase(parent->children.begin() + row, parent->children.begin() + row + count);
+        endRemoveRows();
+    }
+    // Qt's numbering: the destination counts the rows before any left.
+    bool move(Node* from, int row, int count, Node* to, int destination)
+    {
+        for (const Node* step = to; step; step = step->parent)
+            for (int i = row; i < row + count; ++i)
+                if (step == from->children[size_t(i)].get())
+                    return false;
+        if (!beginMoveRows(indexOf(from), row, row + count - 1, indexOf(to), destination))
+            return false;
+        std::vector<std::unique_ptr<Node>> taken;
+        for (int i = row; i < row + count; ++i)
+            taken.push_back(std::move(from->children[size_t(i)]));
+        from->children.erase(from->children.begin() + row, from->children.begin() + row + count);
+        const int at = from == to && destination > row ? destination - count : destination;
+        for (auto& node : taken)
+            node->parent = to;
+        to->children.insert(to->children.begin() + at, std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end()));
+        endMoveRows();
+        return true;
+    }
+    void nodes(Node* node, std::vector<Node*>& out)
+    {
+        out.push_back(node);
+        for (const auto& child : node->children)
+            nodes(child.get(), out);
+    }
+
+    Node root;
+    int lastId = 0;
+};
+
+// The opened items whose parents are open, as a plain walk of the model finds them.
+void appendShownExpandedItems(const QTreeView& view, const QModelIndex& parent, QStringList& out)
+{
+    for (int row = 0; row < view.model()->rowCount(parent); ++row) {
+        const QModelIndex index = view.model()->index(row, 0, parent);
+        if (!view.isExpanded(index))
+            continue;
+        out << index.data().toString();
+        appendShownExpandedItems(view, index, out);
+    }
+}
+
+// The rows as a plain walk of the model shows them.
+void appendShownRows(const QTreeView& view, const QModelIndex& parent, std::vector<QModelIndex>& out)
+{
+    for (int row = 0; row < view.model()->rowCount(parent); ++row) {
+        if (view.isRowHidden(row, parent))
+            continue;
+        const QModelIndex index = view.model()->index(row, 0, parent);
+        out.push_back(index);
+        if (view.isExpanded(index))
+            appendShownRows(view, index, out);
+    }
+}
+
+TEST_F(OutlineViewTest, RowNumbersFollowEveryChangeOfTheTreeAsAPlainListOfItsRows)
+{
+    MovingTree tree;
+    std::mt19937 random(96);
+    const auto below = [&random](int end) { return int(random() % unsigned(std::max(1, end))); };
+    for (int group = 0; group < 12; ++group) {
+        tree.insert(&tree.root, group, 1);
+        tree.insert(tree.root.children.back().get(), 0, below(7));
+        for (const auto& child : tree.root.children.back()->children)
+            tree.insert(child.get(), 0, below(3));
+    }
+    // A slot connected before the view asks for rows while the model changes, before the view hears of it.
+    bool askDuringChanges = false;
+    const auto ask = [&] {
+        if (askDuringChanges)
+            view.rowForIndex(tree.index(tree.rowCount(QModelIndex()) - 1, 0, QModelIndex()));
+    };
+    QObject::connect(&tree, &QAbstractItemModel::rowsInserted, &view, ask);
+    QObject::connect(&tree, &QAbstractItemModel::rowsRemoved, &view, ask);
+    QObject::connect(&tree, &QAbstractItemModel::rowsMoved, &view, ask);
+    view.setModel(&tree);
+    view.resize(300, 200);
+    view.expandAll();
+    // Saved expansions too: the opened items in order.
+    view.setAutosaveName(QStringLiteral("RowNumbersTest"));
+    delegate.persistsItems = true;
+    const auto randomNode = [&](bool withRoot) {
+        std::vector<MovingTree::Node*> all;
+        tree.nodes(&tree.root, all);
+        return withRoot ? all[size_t(below(int(all.size())))] : all[1 + size_t(below(int(all.size()) - 1))];
+    };
+    // Mostly a parent: most changes then meet counted rows.
+    const auto randomParent = [&] {
+        std::vector<MovingTree::Node*> all;
+        tree.nodes(&tree.root, all);
+        std::erase_if(all, [](const MovingTree::Node* node) { return node->children.empty(); });
+        return below(5) == 0 ? randomNode(true) : all[size_t(below(int(all.size())))];
+    };
+    const QStringList steps = {"insert", "insert", "remove", "remove", "move", "move", "move", "move", "move", "expand",
+                               "expand", "collapse", "hide", "expand all", "collapse all", "expand to depth", "scroll",
+                               "heights", "ask"};
+    for (int step = 0; step < 700; ++step) {
+        const QString what = steps.at(below(int(steps.size())));
+        askDuringChanges = below(3) == 0;
+        // Rows left to count again before a change: a question during the change counts them as they then stand.
+        if (const QModelIndex toggled = tree.indexOf(randomParent()); below(3) == 0)
+            view.setExpanded(toggled, !view.isExpanded(toggled));
+        if (what == "insert") {
+            MovingTree::Node* parent = randomParent();
+            tree.insert(parent, below(int(parent->children.size()) + 1), 1 + below(3));
+        } else if (what == "remove") {
+            MovingTree::Node* parent = randomParent();
+            const int count = int(parent->children.size());
+            if (count > 0 && (parent != &tree.root || count > 4)) {
+                const int row = below(count);
+                tree.remove(parent, row, 1 + below(std::min(2, count - row)));
+            }
+        } else if (what == "move") {
+            MovingTree::Node* from = randomParent();
+            MovingTree::Node* to = below(2) ? from : randomParent();
+            const int count = int(from->children.size());
+            if (count > 0) {
+                const int row = below(count);
+                tree.move(from, row, 1 + below(std::min(2, count - row)), to, below(int(to->children.size()) + 1));
+            }
+        } else if (what == "expand" || what == "collapse") {
+            view.setExpanded(tree.indexOf(randomNode(false)), what == "expand");
+        } else if (what == "hide") {
+            const QModelIndex index = tree.indexOf(randomNode(false));
+            view.setRowHidden(index.row(), index.parent(), !view.isRowHidden(index.row(), index.parent()));
+        } else if (what == "expand all") {
+            if (below(3) == 0)
+                view.expandAll();
+        } else if (what == "collapse all") {
+            if (below(3) == 0)
+                view.collapseAll();
+        } else if (what == "expand to depth") {
+            view.expandToDepth(below(2));
+        } else if (what == "scroll") {
+            view.verticalScrollBar()->setValue(below(view.verticalScrollBar()->maximum() + 1));
+            QApplication::processEvents();
+        } else if (what == "heights") {
+            view.setUniformRowHeights(!view.uniformRowHeights());
+            view.setVerticalScrollMode(below(2) ? QAbstractItemView::ScrollPerItem : QAbstractItemView::ScrollPerPixel);
+        } else {
+            view.rowForIndex(tree.indexOf(randomNode(false)));
+        }
+        SCOPED_TRACE(testing::Message() << "step " << step << ": " << what.toStdString());
+        std::vector<QModelIndex> shown;
+        appendShownRows(view, QModelIndex(), shown);
+        ASSERT_EQ(view.numberOfRows(), int(shown.size()));
+        QHash<QModelIndex, int> rowOf;
+        for (int row = 0; row < int(shown.size()); ++row) {
+            rowOf.insert(shown[size_t(row)], row);
+            ASSERT_EQ(view.indexForRow(row), shown[size_t(row)]) << "row " << row;
+        }
+        EXPECT_FALSE(view.indexForRow(int(shown.size())).isValid());
+        std::vector<MovingTree::Node*> all;
+        tree.nodes(&tree.root, all);
+        for (size_t node = 1; node < all.size(); ++node) {
+            const QModelIndex index = tree.indexOf(all[node]);
+            ASSERT_EQ(view.rowForIndex(index), rowOf.value(index, -1)) << "item " << all[node]->id;
+        }
+        QStringList expanded;
+        appendShownExpandedItems(view, QModelIndex(), expanded);
+        view.saveExpandedItems();
+        ASSERT_EQ(QBUserDefaults::standardUserDefaults()->objectForKey(view.expandedItemsDefaultsKey()).toStringList(), expanded);
+    }
+    QBUserDefaults::standardUserDefaults()->removeObjectForKey(view.expandedItemsDefaultsKey());
+    view.setAutosaveName(QString());
+    view.setModel(&model);
+}
+
+TEST_F(OutlineViewTest, ASpanGivenWhileTheRowsWaitForALayoutSpansFromThatLayoutOn)
+{
+    QApplication::processEvents();
+    view.doItemsLayout();
+    const auto spannedByQt = [this](const QModelIndex& index) { return view.QTreeView::isFirstColumnSpanned(index.row(), index.parent()); };
+    // Asked for while a change waits for its layout, then the title moves down a row before it.
+    model.insertRow(1, new QStandardItem(QStringLiteral("title")));
+    view.setFirstColumnSpanned(1, QModelIndex(), true);
+    model.insertRow(1, new QStandardItem(QStringLiteral("dropped")));
+    view.setFirstColumnSpanned(1, QModelIndex(), true);
+    model.removeRow(1);
+    model.insertRow(0, new QStandardItem(QStringLiteral("first")));
+    const QModelIndex title = model.index(2, 0);
+    ASSERT_EQ(title.data().toString(), QStringLiteral("title"));
+    EXPECT_TRUE(view.isFirstColumnSpanned(2, QModelIndex()));
+    // Measured, it spans the whole row; the rows that moved under the removed one's place do not.
+    EXPECT_GT(view.visualRect(title).width(), view.columnWidth(0));
+    EXPECT_TRUE(spannedByQt(title));
+    for (const int row : {0, 1, 3})
+        EXPECT_FALSE(view.isFirstColumnSpanned(row, QModelIndex())) << row;
+    // A layout Qt runs in place of the waiting one (expandAll) hands it over too, and so does a paint.
+    model.insertRow(0, new QStandardItem(QStringLiteral("second title")));
+    view.setFirstColumnSpanned(0, QModelIndex(), true);
+    view.expandAll();
+    EXPECT_TRUE(spannedByQt(model.index(0, 0)));
+    model.insertRow(0, new QStandardItem(QStringLiteral("third title")));
+    view.setFirstColumnSpanned(0, QModelIndex(), true);
+    view.viewport()->grab();
+    EXPECT_TRUE(spannedByQt(model.index(0, 0)));
+    // Unspanned at once.
+    view.setFirstColumnSpanned(0, QModelIndex(), false);
+    EXPECT_FALSE(view.isFirstColumnSpanned(0, QModelIndex()));
 }
 
 // Answers both offsets: the view's, and Qt's own that measures every row above the screen.
