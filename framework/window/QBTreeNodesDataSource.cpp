@@ -381,7 +381,11 @@ void QBTreeNodesDataSource::destroyNode(QBTreeNode* node)
     const qsizetype slot = node->ownerSlot_;
     if (slot < 0 || slot >= qsizetype(ownedNodes_.size()) || ownedNodes_[size_t(slot)].get() != node)
         return;
-    registry().remove(node);
+    // A node no data source holds was unregistered already.
+    if (node->parentDataSource_)
+        registry().remove(node);
+    else
+        registry(); // the nodes waiting for it are the last owned ones
     std::unique_ptr<QBTreeNode> last = std::move(ownedNodes_.back());
     ownedNodes_.pop_back();
     if (last.get() != node) {
@@ -622,6 +626,7 @@ void QBTreeNodesDataSource::observerWillBeginUpdates(QBObserver* observer)
 {
     if (!isOwnObserver(observer))
         return;
+    applyTopLevelSplices(); // left by a batch another pass cut short
     destroyRemovedNodes();
     resetOpen_ = false;
     if (!observer->batchIsIncremental()) {
@@ -709,6 +714,9 @@ QVariantList QBTreeNodesDataSource::observerDidAddChildren(QBObserver* observer,
     if (burst_ == Burst::Reset && children.size() == 1 && indexes.size() == 1
         && !nodeOfAssociatedObject(parentAssociatedObject))
         return {QVariant::fromValue(addRebuiltTopLevelNode(children.first(), indexes.first()))};
+    if (burst_ == Burst::Quiet && children.size() == 1 && indexes.size() == 1
+        && !nodeOfAssociatedObject(parentAssociatedObject))
+        return {QVariant::fromValue(addQuietTopLevelNode(children.first(), indexes.first()))};
     QList<QBTreeNode*> created;
     created.reserve(children.size());
     for (QBRuntimeObject* child : children)
@@ -750,11 +758,8 @@ QVariantList QBTreeNodesDataSource::observerDidAddChildren(QBObserver* observer,
 }
 
 
-QBTreeNode* QBTreeNodesDataSource::addRebuiltTopLevelNode(QBRuntimeObject* object, qint64 index)
+QBTreeNode* QBTreeNodesDataSource::adoptNodeRegisteredLater(std::unique_ptr<QBTreeNode> made)
 {
-    // A rebuild hears its rows one by one: they join the registry together, and each its
-    // list without the lists of one that the general path makes.
-    std::unique_ptr<QBTreeNode> made = createNodeWithRepresentedObject(object);
     QBTreeNode* node = made.get();
     if (node->ownerSlot_ < 0) {
         node->ownerSlot_ = qint32(ownedNodes_.size());
@@ -765,6 +770,25 @@ QBTreeNode* QBTreeNodesDataSource::addRebuiltTopLevelNode(QBRuntimeObject* objec
         adoptNode(std::move(made));
         registerNodes({node});
     }
+    return node;
+}
+
+QBTreeNode* QBTreeNodesDataSource::addQuietTopLevelNode(QBRuntimeObject* object, qint64 index)
+{
+    QBTreeNode* node = adoptNodeRegisteredLater(createNodeWithRepresentedObject(object));
+    if (!takeTopLevelAddition(index, node)) {
+        flushDeferredChanges();
+        finishReorderings();
+        insertNodesAnnounced(nullptr, {node}, {index});
+    }
+    return node;
+}
+
+QBTreeNode* QBTreeNodesDataSource::addRebuiltTopLevelNode(QBRuntimeObject* object, qint64 index)
+{
+    // A rebuild hears its rows one by one: they join the registry together, and each its
+    // list without the lists of one that the general path makes.
+    QBTreeNode* node = adoptNodeRegisteredLater(createNodeWithRepresentedObject(object));
     flushDeferredChanges();
     finishReorderings();
     noteUnannouncedChange();
@@ -855,10 +879,174 @@ void QBTreeNodesDataSource::flushPendingRemovals()
 
 void QBTreeNodesDataSource::flushDeferredChanges()
 {
+    applyTopLevelSplices();
     if (burst_ != Burst::Mass)
         finishReorderings();
     flushPendingInsertions();
     flushPendingRemovals();
+}
+
+bool QBTreeNodesDataSource::takeTopLevelRemoval(qint64 index)
+{
+    if (burst_ != Burst::Quiet || pendingRun_.active || pendingRemoval_.active) {
+        applyTopLevelSplices();
+        return false;
+    }
+    TopLevelSplices& splices = topLevelSplices_;
+    if (!splices.added.empty())
+        applyTopLevelSplices(); // a removal after additions starts a new batch
+    finishReorderings();
+    if (splices.removed.empty())
+        splices.size = nodes_.size();
+    if (index < 0 || index >= splices.size) {
+        applyTopLevelSplices();
+        return false;
+    }
+    // From the end, each place is one in the list as it stands; from the front, each is
+    // past the removals before it.
+    qsizetype place = index;
+    if (!splices.removed.empty()) {
+        const bool first = splices.removed.size() == 1;
+        if (index < splices.last && (first || !splices.fromTheFront)) {
+            splices.fromTheFront = false;
+        } else if (index >= splices.last && (first || splices.fromTheFront)) {
+            splices.fromTheFront = true;
+            place = index + qsizetype(splices.removed.size());
+        } else {
+            applyTopLevelSplices();
+            splices.size = nodes_.size();
+        }
+    }
+    QBTreeNode* node = nodes_.at(place);
+    // Out of the data source at once; out of the registry when the splices apply.
+    node->parentDataSource_ = nullptr;
+    removedNodes_.append(node);
+    splices.removed.push_back(place);
+    splices.last = index;
+    --splices.size;
+    return true;
+}
+
+bool QBTreeNodesDataSource::takeTopLevelAddition(qint64 index, QBTreeNode* node)
+{
+    if (burst_ != Burst::Quiet || pendingRun_.active || pendingRemoval_.active) {
+        applyTopLevelSplices();
+        return false;
+    }
+    TopLevelSplices& splices = topLevelSplices_;
+    if (!splices.added.empty() && index <= splices.added.back().first)
+        applyTopLevelSplices();
+    finishReorderings();
+    if (splices.removed.empty() && splices.added.empty())
+        splices.size = nodes_.size();
+    if (index < 0 || index > splices.size) {
+        applyTopLevelSplices();
+        return false;
+    }
+    splices.added.emplace_back(qsizetype(index), node);
+    node->parentNode_ = nullptr;
+    ++splices.size;
+    return true;
+}
+
+void QBTreeNodesDataSource::applyTopLevelSplices()
+{
+    if (topLevelSplices_.removed.empty() && topLevelSplices_.added.empty())
+        return;
+    TopLevelSplices splices = std::exchange(topLevelSplices_, {});
+    if (!splices.fromTheFront)
+        std::reverse(splices.removed.begin(), splices.removed.end());
+    // A flat list registers exactly its nodes: when many go, registering the rest anew (in
+    // one batch) costs less than removing each.
+    QBTreeNodeRegistry& byID = registry();
+    const qsizetype staying = nodes_.size() - qsizetype(splices.removed.size());
+    const bool registerAnew = observer_ && observer_->childrenKeyPath().isEmpty()
+        && qsizetype(splices.removed.size()) * 4 > staying
+        && byID.size() == nodes_.size() + qsizetype(splices.added.size());
+    if (!registerAnew)
+        for (const qsizetype place : splices.removed)
+            byID.remove(nodes_.at(place));
+    QList<QBTreeNode*> merged(splices.size);
+    QBTreeNode** out = merged.data();
+    QBTreeNode** const end = out + merged.size();
+    QBTreeNode* const* kept = nodes_.constData();
+    qsizetype next = 0;
+    size_t r = 0;
+    // The next `count` nodes that stay, in runs between the removed ones.
+    const auto keep = [&](qsizetype count) {
+        while (count > 0 && next < nodes_.size()) {
+            for (; r < splices.removed.size() && splices.removed[r] == next; ++r)
+                ++next;
+            const qsizetype stop = r < splices.removed.size() ? splices.removed[r] : nodes_.size();
+            const qsizetype run = std::min(count, stop - next);
+            out = std::copy_n(kept + next, run, out);
+            next += run;
+            count -= run;
+        }
+    };
+    std::vector<qsizetype> added;
+    added.reserve(splices.added.size());
+    for (const auto& [at, node] : splices.added) {
+        keep(at - (out - merged.data()));
+        if (out != end)
+            *out++ = node;
+        added.push_back(at);
+    }
+    keep(end - out);
+    Q_ASSERT(out == end);
+    if (registerAnew) {
+        byID.clear();
+        byID.insert(std::span<QBTreeNode* const>(merged.constData(), size_t(merged.size())));
+    }
+    replaceSplicedTopLevelNodes(std::move(merged), splices.removed, added);
+}
+
+void QBTreeNodesDataSource::replaceSplicedTopLevelNodes(QList<QBTreeNode*> nodes, const std::vector<qsizetype>& removed,
+                                                        const std::vector<qsizetype>& added)
+{
+    // Rows that are the top-level list stay it when every added node shows no descendants;
+    // only the neighbours of the rows that came or went are linked again.
+    const bool rowsFollow = rows_ && rowsAreTopLevel_ && rows_->size() == nodes_.size()
+        && std::all_of(added.cbegin(), added.cend(), [&](qsizetype at) { return showsNoDescendants(nodes.at(at)); });
+    if (rowsFollow)
+        for (const qsizetype place : removed) {
+            QBTreeNode* leaving = nodes_.at(place);
+            unlinkRemovedRow(leaving, leaving->previousNode_, leaving->nextNode_);
+        }
+    nodes_ = std::move(nodes);
+    if (!rowsFollow) {
+        invalidateRows();
+        return;
+    }
+    *rows_ = nodes_;
+    rowsAreTopLevel_ = true;
+    ++rowsGeneration_;
+    for (const qsizetype at : added)
+        linkInsertedRow(at);
+}
+
+bool QBTreeNodesDataSource::spliceTopLevelNodes(const QList<QBTreeNode*>& nodes)
+{
+    // The list in both, in order: a current node no longer registered with its data source
+    // left, a node met only in the new list came.
+    std::vector<qsizetype> removed;
+    std::vector<qsizetype> added;
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < nodes_.size() || j < nodes.size()) {
+        if (i < nodes_.size() && j < nodes.size() && nodes_.at(i) == nodes.at(j)) {
+            ++i;
+            ++j;
+        } else if (i < nodes_.size() && !nodes_.at(i)->parentDataSource()) {
+            removed.push_back(i++);
+        } else if (j < nodes.size()) {
+            added.push_back(j++);
+        } else {
+            return false; // a node that stays is missing: not a splice of this list
+        }
+    }
+    replaceSplicedTopLevelNodes(nodes, removed, added);
+    return true;
 }
 
 void QBTreeNodesDataSource::flushPendingInsertions()
@@ -882,6 +1070,8 @@ void QBTreeNodesDataSource::observerDidRemoveChildren(QBObserver* observer, QBRu
         return;
     flushPendingInsertions();
     QBTreeNode* parentNode = nodeOfAssociatedObject(parentAssociatedObject);
+    if (!parentNode && indexes.size() == 1 && takeTopLevelRemoval(indexes.first()))
+        return;
     QList<QBTreeNode*>& list = parentNode ? parentNode->mutableNodes() : nodes_;
     const qint64 single = indexes.size() == 1 ? indexes.first() : -1;
     if (single >= 0 && single < listSize(list)) {
@@ -933,6 +1123,7 @@ void QBTreeNodesDataSource::observerDidMoveChild(QBObserver* observer, qint64 ol
 {
     if (!isOwnObserver(observer))
         return;
+    applyTopLevelSplices();
     flushPendingInsertions();
     flushPendingRemovals();
     QBTreeNode* oldParent = nodeOfAssociatedObject(oldParentAssociatedObject);
