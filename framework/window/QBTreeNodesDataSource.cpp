@@ -1219,6 +1219,14 @@ void QBTreeNodesDataSource::setSelectedObjects(const QList<QBRuntimeObject*>& ob
                 (*ancestor)->setExpanded(true);
         }
     }
+    // Without a scroll, the rows are selected by their items: a row's number may measure
+    // every row above it.
+    const bool byItems = controller_ && !updateScrollLocation;
+    if (byItems) {
+        setSelectedNodes(nodes);
+        if (controller_->selectNodes(nodes))
+            return;
+    }
     // Rows are read once every ancestor is expanded: an expansion for a later
     // object moves the rows of the earlier ones.
     QList<qint64> rows;
@@ -1230,7 +1238,8 @@ void QBTreeNodesDataSource::setSelectedObjects(const QList<QBRuntimeObject*>& ob
             taken.insert(row);
         }
     }
-    setSelectedNodes(nodes);
+    if (!byItems)
+        setSelectedNodes(nodes);
     if (!controller_)
         return;
     QList<qint64> current = controller_->selectedRows();
