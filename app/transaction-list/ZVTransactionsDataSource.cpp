@@ -266,9 +266,8 @@ bool ZVTransactionsDataSource::mergeBalanceSplices()
 {
     // Removals first, from the end or from the front of the list as it stands, then
     // additions in list order: as places in the old list and in the new one, ascending.
-    std::vector<size_t> removed;
+    std::vector<qsizetype> heard;
     std::vector<std::pair<size_t, const ZVTransaction*>> added;
-    bool fromTheFront = false;
     for (const Splice& splice : splices_) {
         if (splice.removed >= 0 && splice.added >= 0)
             return false; // a move
@@ -276,19 +275,16 @@ bool ZVTransactionsDataSource::mergeBalanceSplices()
             if (!splice.row || (!added.empty() && size_t(splice.added) <= added.back().first))
                 return false;
             added.emplace_back(size_t(splice.added), splice.row);
-            continue;
+        } else if (!added.empty()) {
+            return false;
+        } else {
+            heard.push_back(qsizetype(splice.removed));
         }
-        const size_t at = size_t(splice.removed);
-        if (!added.empty())
-            return false;
-        if (removed.size() == 1)
-            fromTheFront = at >= removed.back();
-        if (!removed.empty() && (fromTheFront ? at + removed.size() - 1 < removed.back() : at >= removed.back()))
-            return false;
-        removed.push_back(fromTheFront ? at + removed.size() : at);
     }
-    if (!fromTheFront)
-        std::reverse(removed.begin(), removed.end());
+    const std::optional<std::vector<qsizetype>> places = placesOfRemovals(heard);
+    if (!places)
+        return false;
+    std::vector<size_t> removed(places->cbegin(), places->cend());
     const size_t oldCount = summedRows_;
     if ((!removed.empty() && removed.back() >= oldCount) || oldCount < removed.size())
         return false;

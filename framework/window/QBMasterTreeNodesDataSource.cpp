@@ -583,27 +583,23 @@ QBMasterTreeNodesDataSource::runsAfterSplices(std::vector<SplicedRun>& origins) 
     // The removals come first, from the end or from the front of the list as it stands:
     // as places in the old list, ascending. Then the additions, ascending: each one's
     // index is its place in the final list.
-    std::vector<qsizetype> removed;
+    std::vector<qsizetype> heard;
     std::vector<qsizetype> added;
-    bool fromTheFront = false;
     for (const qint64 step : keptBurst_.splices) {
         if (step >= 0) {
             if (!added.empty() && step <= added.back())
                 return std::nullopt;
             added.push_back(qsizetype(step));
-            continue;
-        }
-        const qsizetype at = qsizetype(-1 - step);
-        if (!added.empty())
+        } else if (!added.empty()) {
             return std::nullopt; // a later addition's index would not be its final place
-        if (removed.size() == 1)
-            fromTheFront = at >= removed.back();
-        if (removed.size() >= 1 && (fromTheFront ? at < removed.back() - qsizetype(removed.size()) + 1 : at >= removed.back()))
-            return std::nullopt;
-        removed.push_back(fromTheFront ? at + qsizetype(removed.size()) : at);
+        } else {
+            heard.push_back(qsizetype(-1 - step));
+        }
     }
-    if (!fromTheFront)
-        std::reverse(removed.begin(), removed.end());
+    const std::optional<std::vector<qsizetype>> places = placesOfRemovals(heard);
+    if (!places)
+        return std::nullopt;
+    const std::vector<qsizetype>& removed = *places;
     const qsizetype oldTotal = all.size() + qsizetype(removed.size()) - qsizetype(added.size());
     if (!removed.empty() && (removed.front() < 0 || removed.back() >= oldTotal))
         return std::nullopt;

@@ -886,6 +886,22 @@ void QBTreeNodesDataSource::flushDeferredChanges()
     flushPendingRemovals();
 }
 
+std::optional<std::vector<qsizetype>> QBTreeNodesDataSource::placesOfRemovals(const std::vector<qsizetype>& heard)
+{
+    std::vector<qsizetype> places;
+    places.reserve(heard.size());
+    const bool fromTheFront = heard.size() > 1 && heard[1] >= heard[0];
+    for (size_t k = 0; k < heard.size(); ++k) {
+        if (heard[k] < 0 || (k > 0 && (fromTheFront ? heard[k] < heard[k - 1] : heard[k] >= heard[k - 1])))
+            return std::nullopt;
+        // From the front, each removal before it moved it one place up.
+        places.push_back(fromTheFront ? heard[k] + qsizetype(k) : heard[k]);
+    }
+    if (!fromTheFront)
+        std::reverse(places.begin(), places.end());
+    return places;
+}
+
 bool QBTreeNodesDataSource::takeTopLevelRemoval(qint64 index)
 {
     if (burst_ != Burst::Quiet || pendingRun_.active || pendingRemoval_.active) {
@@ -966,54 +982,66 @@ void QBTreeNodesDataSource::applyTopLevelSplices()
     if (!registerAnew)
         for (const qsizetype place : splices.removed)
             byID.remove(nodes_.at(place));
-    QList<QBTreeNode*> merged(splices.size);
-    QBTreeNode** out = merged.data();
-    QBTreeNode** const end = out + merged.size();
-    QBTreeNode* const* kept = nodes_.constData();
-    qsizetype next = 0;
-    size_t r = 0;
-    // The next `count` nodes that stay, in runs between the removed ones.
-    const auto keep = [&](qsizetype count) {
-        while (count > 0 && next < nodes_.size()) {
-            for (; r < splices.removed.size() && splices.removed[r] == next; ++r)
-                ++next;
-            const qsizetype stop = r < splices.removed.size() ? splices.removed[r] : nodes_.size();
-            const qsizetype run = std::min(count, stop - next);
-            out = std::copy_n(kept + next, run, out);
-            next += run;
-            count -= run;
-        }
-    };
     std::vector<qsizetype> added;
     added.reserve(splices.added.size());
-    for (const auto& [at, node] : splices.added) {
-        keep(at - (out - merged.data()));
-        if (out != end)
-            *out++ = node;
-        added.push_back(at);
+    for (const auto& entry : splices.added)
+        added.push_back(entry.first);
+    const bool rowsFollow = beginSplicingRows(splices.removed, added, [&](qsizetype k) { return splices.added[size_t(k)].second; });
+    // In place: the nodes that stay close up from the first removal on, then move apart
+    // from the end for the additions; only the list past the first change moves.
+    if (!splices.removed.empty()) {
+        QBTreeNode** data = nodes_.data();
+        qsizetype write = splices.removed.front();
+        for (size_t k = 0; k < splices.removed.size(); ++k) {
+            const qsizetype from = splices.removed[k] + 1;
+            const qsizetype to = k + 1 < splices.removed.size() ? splices.removed[k + 1] : nodes_.size();
+            std::copy(data + from, data + to, data + write);
+            write += to - from;
+        }
+        nodes_.resize(write);
     }
-    keep(end - out);
-    Q_ASSERT(out == end);
+    if (!splices.added.empty()) {
+        const qsizetype kept = nodes_.size();
+        nodes_.resize(kept + qsizetype(splices.added.size()));
+        QBTreeNode** data = nodes_.data();
+        qsizetype source = kept;
+        qsizetype target = nodes_.size();
+        for (auto entry = splices.added.crbegin(); entry != splices.added.crend(); ++entry) {
+            const qsizetype after = target - (entry->first + 1); // nodes that stay, past this one
+            std::copy_backward(data + source - after, data + source, data + target);
+            source -= after;
+            data[entry->first] = entry->second;
+            target = entry->first;
+        }
+    }
+    Q_ASSERT(nodes_.size() == splices.size);
     if (registerAnew) {
         byID.clear();
-        byID.insert(std::span<QBTreeNode* const>(merged.constData(), size_t(merged.size())));
+        byID.insert(std::span<QBTreeNode* const>(nodes_.constData(), size_t(nodes_.size())));
     }
-    replaceSplicedTopLevelNodes(std::move(merged), splices.removed, added);
+    endSplicingRows(rowsFollow, added);
 }
 
-void QBTreeNodesDataSource::replaceSplicedTopLevelNodes(QList<QBTreeNode*> nodes, const std::vector<qsizetype>& removed,
-                                                        const std::vector<qsizetype>& added)
+bool QBTreeNodesDataSource::beginSplicingRows(const std::vector<qsizetype>& removed, const std::vector<qsizetype>& added,
+                                              const std::function<QBTreeNode*(qsizetype)>& addedNode)
 {
     // Rows that are the top-level list stay it when every added node shows no descendants;
     // only the neighbours of the rows that came or went are linked again.
-    const bool rowsFollow = rows_ && rowsAreTopLevel_ && rows_->size() == nodes_.size()
-        && std::all_of(added.cbegin(), added.cend(), [&](qsizetype at) { return showsNoDescendants(nodes.at(at)); });
-    if (rowsFollow)
-        for (const qsizetype place : removed) {
-            QBTreeNode* leaving = nodes_.at(place);
-            unlinkRemovedRow(leaving, leaving->previousNode_, leaving->nextNode_);
-        }
-    nodes_ = std::move(nodes);
+    bool rowsFollow = rows_ && rowsAreTopLevel_ && rows_->size() == nodes_.size();
+    for (qsizetype k = 0; rowsFollow && k < qsizetype(added.size()); ++k)
+        rowsFollow = showsNoDescendants(addedNode(k));
+    if (!rowsFollow)
+        return false;
+    for (const qsizetype place : removed) {
+        QBTreeNode* leaving = nodes_.at(place);
+        unlinkRemovedRow(leaving, leaving->previousNode_, leaving->nextNode_);
+    }
+    releaseRowsSharedWithNodes();
+    return true;
+}
+
+void QBTreeNodesDataSource::endSplicingRows(bool rowsFollow, const std::vector<qsizetype>& added)
+{
     if (!rowsFollow) {
         invalidateRows();
         return;
@@ -1045,7 +1073,9 @@ bool QBTreeNodesDataSource::spliceTopLevelNodes(const QList<QBTreeNode*>& nodes)
             return false; // a node that stays is missing: not a splice of this list
         }
     }
-    replaceSplicedTopLevelNodes(nodes, removed, added);
+    const bool rowsFollow = beginSplicingRows(removed, added, [&](qsizetype k) { return nodes.at(added[size_t(k)]); });
+    nodes_ = nodes;
+    endSplicingRows(rowsFollow, added);
     return true;
 }
 

@@ -330,6 +330,10 @@ protected:
     virtual bool announcesIncrementalBursts() const { return true; }
     // Applies the burst's deferred insertions, removals and reorderings to the lists now.
     void finishPendingChanges();
+    // The places of removals heard one by one, each at its place in the list as it stood
+    // then, from the end (descending) or from the front (each at or past the one before):
+    // their places in the list before the first, ascending; none for any other order.
+    static std::optional<std::vector<qsizetype>> placesOfRemovals(const std::vector<qsizetype>& heard);
 
 private:
     struct Owner;
@@ -439,10 +443,13 @@ private:
     bool takeTopLevelRemoval(qint64 index);
     bool takeTopLevelAddition(qint64 index, QBTreeNode* node);
     void applyTopLevelSplices();
-    // The top-level list becomes `nodes`: the current ones less those at `removed`, with
-    // others at `added` (places in `nodes`); both ascending.
-    void replaceSplicedTopLevelNodes(QList<QBTreeNode*> nodes, const std::vector<qsizetype>& removed,
-                                     const std::vector<qsizetype>& added);
+    // Around a change of the top-level list that removes the nodes at `removed` (current
+    // places) and adds others at `added` (new places), both ascending: whether the rows,
+    // being that list, follow it (the removed rows are unlinked from their neighbours first),
+    // then the rows of the new list (the added rows linked in), or rows to compute again.
+    bool beginSplicingRows(const std::vector<qsizetype>& removed, const std::vector<qsizetype>& added,
+                           const std::function<QBTreeNode*(qsizetype)>& addedNode);
+    void endSplicingRows(bool rowsFollow, const std::vector<qsizetype>& added);
     qsizetype listSize(const QList<QBTreeNode*>& list) const;
     Reordering& reorderingOf(QList<QBTreeNode*>& list, qsizetype front);
     void finishReordering(QList<QBTreeNode*>& list);

@@ -350,6 +350,37 @@ TEST_F(ZVTransactionsControllerTest, LargeBurstsShowAFreshListAndKeepTheSelectio
     EXPECT_GT(kept, 8) << "large bursts keep the nodes";
 }
 
+// Objects selected without a scroll select the shown rows of their nodes, found by their
+// items: a row under a collapsed month stays unselected, and selecting what the view
+// selects already changes nothing there.
+TEST_F(ZVTransactionsControllerTest, SelectingWithoutAScrollSelectsTheShownRowsOnly)
+{
+    ZVTransaction* january = book(QStringLiteral("January"), 10, day(1, 5));
+    ZVTransaction* february = book(QStringLiteral("February"), 20, day(2, 5));
+    ASSERT_TRUE(controller.view());
+    controller.setAccounts({current});
+    ZVTransactionsDataSource* list = controller.masterDataSource();
+    list->observer()->makeUpdates();
+    QAbstractItemModel* model = controller.treeView()->model();
+    const auto groupOf = [&](ZVTransaction* transaction) {
+        for (int g = 0; g < model->rowCount(); ++g)
+            if (qbUnwrap(model->index(0, 0, model->index(g, 0)).data(QBRepresentedObjectRole)) == transaction)
+                return model->index(g, 0);
+        return QModelIndex();
+    };
+    ASSERT_TRUE(groupOf(january).isValid());
+    controller.treeView()->collapse(groupOf(january));
+    list->setSelectedObjects({january, february}, false);
+    EXPECT_EQ(selectedInView(), QList<QBRuntimeObject*>{february});
+    EXPECT_EQ(list->selectedObjects(), QList<QBRuntimeObject*>{february}) << "the list follows its view";
+    QSignalSpy changes(controller.treeView()->selectionModel(), &QItemSelectionModel::selectionChanged);
+    list->setSelectedObjects({february}, false);
+    EXPECT_EQ(changes.count(), 0) << "the view selected that row already";
+    controller.treeView()->expand(groupOf(january));
+    list->setSelectedObjects({february, january}, false);
+    EXPECT_EQ(selectedInView().size(), 2);
+}
+
 // Bursts of several rows booked and removed at once, opening, filling and emptying months
 // (next to each other, at both ends, between two months that would join): the groups match
 // a list built afresh.
