@@ -225,9 +225,11 @@ QVariantList ZVTransactionsDataSource::observerDidAddChildren(QBObserver* observ
 {
     if (observer == this->observer() && splicesKnown_) {
         splicesKnown_ = !parent && children.size() == indexes.size();
-        // The n-th child goes to the n-th index in ascending order, as the nodes do.
+        // The n-th child goes to the n-th index in ascending order, as the nodes do (one
+        // index, the usual call, stays shared).
         QList<qint64> ascending = indexes;
-        std::sort(ascending.begin(), ascending.end());
+        if (ascending.size() > 1)
+            std::sort(ascending.begin(), ascending.end());
         for (qsizetype i = 0; splicesKnown_ && i < children.size(); ++i)
             splices_.push_back({-1, ascending.at(i), static_cast<const ZVTransaction*>(children.at(i))});
     }
@@ -260,11 +262,141 @@ void ZVTransactionsDataSource::observerDidMoveChild(QBObserver* observer, qint64
                                                            newIndex, newParent, newParentAssociatedObject);
 }
 
+bool ZVTransactionsDataSource::mergeBalanceSplices()
+{
+    // Removals first, from the end or from the front of the list as it stands, then
+    // additions in list order: as places in the old list and in the new one, ascending.
+    std::vector<qsizetype> heard;
+    std::vector<std::pair<size_t, const ZVTransaction*>> added;
+    for (const Splice& splice : splices_) {
+        if (splice.removed >= 0 && splice.added >= 0)
+            return false; // a move
+        if (splice.added >= 0) {
+            if (!splice.row || (!added.empty() && size_t(splice.added) <= added.back().first))
+                return false;
+            added.emplace_back(size_t(splice.added), splice.row);
+        } else if (!added.empty()) {
+            return false;
+        } else {
+            heard.push_back(qsizetype(splice.removed));
+        }
+    }
+    const std::optional<std::vector<qsizetype>> places = placesOfRemovals(heard);
+    if (!places)
+        return false;
+    std::vector<size_t> removed(places->cbegin(), places->cend());
+    const size_t oldCount = summedRows_;
+    if ((!removed.empty() && removed.back() >= oldCount) || oldCount < removed.size())
+        return false;
+    const size_t newCount = oldCount - removed.size() + added.size();
+    if (!added.empty() && added.back().first >= newCount)
+        return false;
+    // Positions count from the oldest row: in a list newest first, index i of n rows is n - 1 - i.
+    if (!balancesAscending_) {
+        std::reverse(removed.begin(), removed.end());
+        for (size_t& at : removed)
+            at = oldCount - 1 - at;
+        std::reverse(added.begin(), added.end());
+        for (auto& entry : added)
+            entry.first = newCount - 1 - entry.first;
+    }
+
+    // One walk of the blocks: a block without a removed or added row stays as it is; the
+    // others are made again from their rows that stay and the rows added among them. An
+    // added row with k rows that stay before it goes right after the k-th of them.
+    const QSet<QBRuntimeObject*>& changed = observer()->lastPassChangedObjects();
+    std::vector<BalanceBlock> blocks;
+    blocks.reserve(blocks_.size() + added.size() / blockRows + 1);
+    size_t r = 0;
+    size_t a = 0;
+    size_t keptBefore = 0; // rows that stay, in the blocks before
+    size_t firstTouched = blocks_.size();
+    std::vector<const ZVTransaction*> rows;
+    for (size_t b = 0; b < blocks_.size(); ++b) {
+        BalanceBlock& block = blocks_[b];
+        const size_t first = blockFirstRows_[b];
+        const size_t end = first + block.rows.size();
+        const size_t removedFrom = r;
+        while (r < removed.size() && removed[r] < end)
+            ++r;
+        const size_t keptHere = block.rows.size() - (r - removedFrom);
+        const auto staysBefore = [&](size_t entry) { return added[entry].first - entry; };
+        size_t addedTo = a;
+        while (addedTo < added.size() && (staysBefore(addedTo) <= keptBefore + keptHere || b + 1 == blocks_.size()))
+            ++addedTo;
+        if (r == removedFrom && addedTo == a) {
+            blocks.push_back(std::move(block));
+            keptBefore += keptHere;
+            continue;
+        }
+        firstTouched = std::min(firstTouched, blocks.size());
+        rows.clear();
+        // What the block's sum gains and loses: a row that stays adds what it added when the
+        // block was summed (it would be among the changed rows otherwise), and so does a row
+        // that leaves, unless it changed or went with the document's objects it reads.
+        QBDecimal delta = QBDecimal::zero();
+        bool deltaKnown = !block.sum.isNaN();
+        const auto take = [&](const ZVTransaction* row) {
+            rows.push_back(row);
+            delta = delta + amountAdded(row);
+        };
+        size_t gone = removedFrom;
+        size_t kept = keptBefore;
+        for (; a < addedTo && staysBefore(a) == kept; ++a)
+            take(added[a].second);
+        for (size_t local = 0; local < block.rows.size(); ++local) {
+            const ZVTransaction* row = block.rows[local];
+            if (gone < r && removed[gone] == first + local) {
+                ++gone;
+                deltaKnown = deltaKnown && !row->isDeleted() && !changed.contains(const_cast<ZVTransaction*>(row));
+                if (deltaKnown)
+                    delta = delta - amountAdded(row);
+                continue;
+            }
+            rows.push_back(row);
+            ++kept;
+            for (; a < addedTo && staysBefore(a) == kept; ++a)
+                take(added[a].second);
+        }
+        for (; a < addedTo; ++a) // past the rows that stay: only at the very end
+            take(added[a].second);
+        keptBefore = kept;
+        // Cut into blocks of even sizes, none above blockRows.
+        const size_t pieces = (rows.size() + blockRows - 1) / blockRows;
+        for (size_t p = 0; p < pieces; ++p) {
+            BalanceBlock& made = blocks.emplace_back();
+            made.rows.assign(rows.begin() + qsizetype(p * rows.size() / pieces),
+                             rows.begin() + qsizetype((p + 1) * rows.size() / pieces));
+            if (pieces == 1 && deltaKnown && !delta.isNaN()) {
+                made.sum = block.sum + delta;
+                continue;
+            }
+            made.sum = QBDecimal::zero();
+            for (const ZVTransaction* row : made.rows)
+                made.sum = made.sum + amountAdded(row);
+        }
+    }
+    if (a != added.size())
+        return false; // cannot happen with blocks to walk; the caller sums afresh
+    blocks_ = std::move(blocks);
+    summedRows_ = newCount;
+    blockStarts_.resize(blocks_.size());
+    // The balance before each block up to the first one made again still holds.
+    startsKnown_ = std::min({startsKnown_, firstTouched + 1, blocks_.size()});
+    renumberBlocksFrom(std::min(firstTouched, blocks_.size()));
+    return true;
+}
+
 bool ZVTransactionsDataSource::applyBalanceSplices()
 {
+    // Many splices join the blocks in one walk; a few go one by one.
+    constexpr size_t fewSplices = 16;
+    if (splices_.size() > fewSplices && !mergeBalanceSplices())
+        return false;
     // Positions count from the oldest row: in a list newest first, index i of n rows is n - 1 - i.
     const bool ascending = balancesAscending_;
-    for (const Splice& splice : splices_) {
+    const std::span<const Splice> oneByOne = splices_.size() > fewSplices ? std::span<const Splice>() : std::span<const Splice>(splices_);
+    for (const Splice& splice : oneByOne) {
         const ZVTransaction* row = splice.row;
         if (splice.removed >= 0) {
             if (size_t(splice.removed) >= summedRows_)

@@ -69,6 +69,9 @@ private:
     // Applies the burst's splices to the summed rows; false when they do not lead to the
     // shown rows (the caller then sums from the rows themselves).
     bool applyBalanceSplices();
+    // The same in one walk of the blocks, for removals (from either end of the list as it
+    // stands) then additions in list order; false (and nothing changed) for anything else.
+    bool mergeBalanceSplices();
     void clearRunningBalances();
     // The rows of the list in order, the oldest first.
     std::vector<const ZVTransaction*> rowsOldestFirst() const;

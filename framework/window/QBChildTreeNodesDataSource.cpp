@@ -22,6 +22,15 @@ void QBChildTreeNodesDataSource::setMasterNodes(const QList<QBTreeNode*>& nodes,
     masterStart_ = masterStart;
 }
 
+void QBChildTreeNodesDataSource::spliceMasterNodes(const QList<QBTreeNode*>& nodes, qsizetype masterStart)
+{
+    if (!spliceTopLevelNodes(nodes)) {
+        setMasterNodes(nodes, masterStart);
+        return;
+    }
+    masterStart_ = masterStart;
+}
+
 void QBChildTreeNodesDataSource::forgetMasterNodes()
 {
     forgetTopLevelNodes();

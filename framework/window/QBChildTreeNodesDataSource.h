@@ -16,6 +16,9 @@ public:
     qsizetype masterStart() const { return masterStart_; }
     // The group's nodes, in order, the first at that master index.
     void setMasterNodes(const QList<QBTreeNode*>& nodes, qsizetype masterStart);
+    // The same after rows of the group were added or removed (the removed ones no longer
+    // registered): only the rows around them are linked again.
+    void spliceMasterNodes(const QList<QBTreeNode*>& nodes, qsizetype masterStart);
     // The same nodes at another master index (rows added or removed before them).
     void setMasterStart(qsizetype masterStart) { masterStart_ = masterStart; }
     // Before the master's nodes go: the list lets go of them without touching them.

@@ -94,6 +94,15 @@ void QBMasterTreeNodesDataSource::fillGroups(const std::vector<GroupRun>& runs, 
             && child->nodes().size() == end - start
             && (end <= keepOutside->first || start > keepOutside->second))
             continue;
+        // One between the moved row's places holds the same nodes, one row further: the
+        // moved row is not among them, and they begin and end with the same nodes.
+        const QList<QBTreeNode*>& held = child->nodes();
+        const qsizetype movedTo = keptBurst_.movedTo;
+        if (keepOutside && r >= 0 && end > start && held.size() == end - start && (movedTo < start || movedTo >= end)
+            && held.constFirst() == all.at(start) && held.constLast() == all.at(end - 1)) {
+            child->setMasterStart(start);
+            continue;
+        }
         child->setMasterNodes(all.mid(start, end - start), start);
     }
 }
@@ -223,11 +232,27 @@ bool QBMasterTreeNodesDataSource::invalidateRows()
 
 bool QBMasterTreeNodesDataSource::observerTakesIncrementalBatch(QBObserver* observer, qsizetype steps)
 {
-    // Few enough changes for the lists to take them one by one, under what the last burst had.
+    // Few enough changes for the lists to take them one by one, or any number of rows added and
+    // removed (a new filter's included) while few shown rows changed, so few of them move: the
+    // lists take those in one pass each. Both under the grouper and order of the last burst.
     constexpr qsizetype mostSteps = 32;
-    return observer == this->observer() && keepsNodesAcrossBursts() && steps <= mostSteps && lastShape_.known
+    return observer == this->observer() && keepsNodesAcrossBursts() && lastShape_.known
         && lastShape_.grouperGeneration == grouperGeneration_ && lastShape_.sortDescriptors == observer->sortDescriptors()
-        && lastShape_.filter == observer->filterPredicate();
+        && (steps <= mostSteps || fewRowsMayMove(mostSteps));
+}
+
+bool QBMasterTreeNodesDataSource::fewRowsMayMove(qsizetype most) const
+{
+    // Only a changed row that had a node and is still shown can move; a new row is added,
+    // a row gone is removed.
+    qsizetype moving = 0;
+    const QBObserver* watched = observer();
+    for (QBRuntimeObject* object : watched->lastPassChangedObjects()) {
+        const QBObserverObject* node = watched->objectsMap().objectForKey(object);
+        if (node && !node->isHidden() && nodeWithID(IDOfObject(object)) && ++moving > most)
+            return false;
+    }
+    return true;
 }
 
 void QBMasterTreeNodesDataSource::observerWillBeginUpdates(QBObserver* observer)
@@ -550,82 +575,108 @@ QBMasterTreeNodesDataSource::runsAfterSplices(std::vector<SplicedRun>& origins) 
         || !keptBurst_.splicesKnown || keptBurst_.splices.empty() || qsizetype(keptBurst_.splices.size()) != keptBurst_.changes
         || qsizetype(groupValues_.size()) != count || groupStarts_.size() != count)
         return std::nullopt;
-    const QList<QBTreeNode*>& all = nodes();
-    std::vector<GroupRun> runs;
-    runs.reserve(size_t(count) + keptBurst_.splices.size());
-    std::vector<SplicedRun> from;
-    from.reserve(runs.capacity());
-    for (qsizetype g = 0; g < count; ++g) {
+    for (qsizetype g = 0; g < count; ++g)
         if (groups_.at(g)->name() != groups_.at(g)->title())
             return std::nullopt;
-        runs.push_back({groupStarts_.at(g), groups_.at(g)->title(), groupValues_[size_t(g)]});
-        from.push_back({g, false});
-    }
-    qsizetype total = all.size();
-    for (const qint64 step : keptBurst_.splices)
-        total += step < 0 ? 1 : -1;
-    const auto groupOfRow = [&](qsizetype row) {
-        const auto after = std::upper_bound(runs.cbegin(), runs.cend(), row,
-                                            [](qsizetype r, const GroupRun& run) { return r < run.start; });
-        return qsizetype(after - runs.cbegin()) - 1;
-    };
-    bool adding = false;
-    qint64 lastAdded = -1;
+    const QList<QBTreeNode*>& all = nodes();
+
+    // The removals come first, from the end or from the front of the list as it stands:
+    // as places in the old list, ascending. Then the additions, ascending: each one's
+    // index is its place in the final list.
+    std::vector<qsizetype> heard;
+    std::vector<qsizetype> added;
     for (const qint64 step : keptBurst_.splices) {
-        if (step < 0) {
-            // Removals come first: a later addition's index would then not be its final place.
-            const qsizetype at = qsizetype(-1 - step);
-            if (adding || at >= total)
+        if (step >= 0) {
+            if (!added.empty() && step <= added.back())
                 return std::nullopt;
-            const qsizetype g = groupOfRow(at);
-            if (g < 0)
-                return std::nullopt;
-            const qsizetype size = (size_t(g) + 1 < runs.size() ? runs[size_t(g) + 1].start : total) - runs[size_t(g)].start;
-            for (size_t k = size_t(g) + 1; k < runs.size(); ++k)
-                --runs[k].start;
-            from[size_t(g)].refilled = true;
-            if (size == 1) {
-                if (g > 0 && size_t(g) + 1 < runs.size() && sameGroupValue(runs[size_t(g) - 1].value, runs[size_t(g) + 1].value))
-                    return std::nullopt; // its neighbours would join
-                runs.erase(runs.begin() + g);
-                from.erase(from.begin() + g);
-            }
-            --total;
+            added.push_back(qsizetype(step));
+        } else if (!added.empty()) {
+            return std::nullopt; // a later addition's index would not be its final place
+        } else {
+            heard.push_back(qsizetype(-1 - step));
+        }
+    }
+    const std::optional<std::vector<qsizetype>> places = placesOfRemovals(heard);
+    if (!places)
+        return std::nullopt;
+    const std::vector<qsizetype>& removed = *places;
+    const qsizetype oldTotal = all.size() + qsizetype(removed.size()) - qsizetype(added.size());
+    if (!removed.empty() && (removed.front() < 0 || removed.back() >= oldTotal))
+        return std::nullopt;
+
+    // The groups less the removed rows, in one walk: an emptied group goes, unless the
+    // groups around it would join.
+    std::vector<GroupRun> kept;
+    std::vector<SplicedRun> keptFrom;
+    kept.reserve(size_t(count));
+    keptFrom.reserve(size_t(count));
+    size_t r = 0;
+    qsizetype shift = 0;
+    bool emptiedBefore = false;
+    for (qsizetype g = 0; g < count; ++g) {
+        const qsizetype start = groupStarts_.at(g);
+        const qsizetype end = g + 1 < count ? groupStarts_.at(g + 1) : oldTotal;
+        qsizetype gone = 0;
+        for (; r < removed.size() && removed[r] < end; ++r)
+            ++gone;
+        if (gone == end - start) {
+            emptiedBefore = true;
+            shift += gone;
             continue;
         }
-        // Additions in ascending order: each one's index is its place in the final list.
-        if (step <= lastAdded || step > total || step >= all.size())
+        if (emptiedBefore && !kept.empty() && sameGroupValue(kept.back().value, groupValues_[size_t(g)]))
+            return std::nullopt; // its neighbours would join
+        emptiedBefore = false;
+        kept.push_back({start - shift, groups_.at(g)->title(), groupValues_[size_t(g)]});
+        keptFrom.push_back({g, gone > 0});
+        shift += gone;
+    }
+
+    // The additions in one walk of those groups: each joins the group before or after it,
+    // or opens its own between them.
+    std::vector<GroupRun> runs;
+    std::vector<SplicedRun> from;
+    runs.reserve(kept.size() + added.size());
+    from.reserve(kept.size() + added.size());
+    size_t next = 0;          // the first kept group not passed yet
+    qsizetype addedSoFar = 0; // the kept groups not passed yet start that much later
+    qsizetype total = oldTotal - qsizetype(removed.size());
+    const auto pass = [&] {
+        runs.push_back(kept[next]);
+        runs.back().start += addedSoFar;
+        from.push_back(keptFrom[next++]);
+    };
+    for (const qsizetype at : added) {
+        if (at > total || at >= all.size())
             return std::nullopt;
-        adding = true;
-        lastAdded = step;
-        const qsizetype at = qsizetype(step);
-        QBRuntimeObject* added = all.at(at)->representedObject();
-        const QVariant value = grouper_->valueForObject(added);
-        const QString title = grouper_->titleForObject(added);
-        const qsizetype before = at > 0 ? groupOfRow(at - 1) : -1;
-        const qsizetype after = at < total ? groupOfRow(at) : -1;
-        const auto joins = [&](qsizetype g) {
-            return g >= 0 && sameGroupValue(value, runs[size_t(g)].value) && title == runs[size_t(g)].title;
-        };
-        size_t shiftedFrom = 0;
-        if (before >= 0 && before == after) {
-            if (!joins(before))
+        const qsizetype place = at - addedSoFar; // among the kept rows
+        while (next < kept.size() && kept[next].start < place)
+            pass();
+        // A group takes its title from its first row: only a row that becomes one is asked its title.
+        QBRuntimeObject* object = all.at(at)->representedObject();
+        const QVariant value = grouper_->valueForObject(object);
+        const bool nextStartsHere = next < kept.size() && kept[next].start == place;
+        if (at > 0 && at < total && !nextStartsHere) {
+            if (!sameGroupValue(value, runs.back().value))
                 return std::nullopt; // it cuts a group in two
-            shiftedFrom = size_t(before) + 1;
-        } else if (joins(before)) {
-            shiftedFrom = size_t(before) + 1;
-        } else if (joins(after)) {
-            shiftedFrom = size_t(after) + 1; // it is that group's first row now
+            from.back().refilled = true;
+        } else if (at > 0 && sameGroupValue(value, runs.back().value)) {
+            from.back().refilled = true;
+        } else if (nextStartsHere && sameGroupValue(value, kept[next].value)) {
+            if (grouper_->titleForObject(object) != kept[next].title)
+                return std::nullopt; // the group would change its title
+            pass(); // it is that group's first row now
+            runs.back().start = at;
+            from.back().refilled = true;
         } else {
-            runs.insert(runs.begin() + (before + 1), GroupRun{at, title, value});
-            from.insert(from.begin() + (before + 1), SplicedRun{-1, true});
-            shiftedFrom = size_t(before) + 2;
+            runs.push_back({at, grouper_->titleForObject(object), value});
+            from.push_back({-1, true});
         }
-        from[shiftedFrom - 1].refilled = true;
-        for (size_t k = shiftedFrom; k < runs.size(); ++k)
-            ++runs[k].start;
+        ++addedSoFar;
         ++total;
     }
+    while (next < kept.size())
+        pass();
     if (total != all.size())
         return std::nullopt;
     // Rows changed in place keep these runs only when they still have their run's value.
@@ -673,7 +724,10 @@ void QBMasterTreeNodesDataSource::applySplices(const std::vector<GroupRun>& runs
         const qsizetype start = runs[r].start;
         if (origins[r].refilled) {
             const qsizetype end = r + 1 < runs.size() ? runs[r + 1].start : all.size();
-            child->setMasterNodes(all.mid(start, end - start), start);
+            if (origins[r].group >= 0)
+                child->spliceMasterNodes(all.mid(start, end - start), start);
+            else
+                child->setMasterNodes(all.mid(start, end - start), start);
         } else {
             child->setMasterStart(start);
         }
@@ -775,7 +829,7 @@ void QBMasterTreeNodesDataSource::observerDidEndUpdates(QBObserver* observer)
         QBTreeNodesDataSource::observerDidEndUpdates(observer);
         return;
     }
-    lastShape_ = {grouperGeneration_, observer->sortDescriptors(), observer->filterPredicate(), true};
+    lastShape_ = {grouperGeneration_, observer->sortDescriptors(), true};
     if (keptBurst_.active) {
         endKeptBurst();
         return;

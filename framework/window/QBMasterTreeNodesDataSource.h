@@ -18,11 +18,12 @@
 // scroll position and the edited row are as before. Without a grouper, no groups.
 //
 // A subclass whose nodes can outlive a burst (keepsNodesAcrossBursts) has small
-// bursts, under the same grouper, sort order and filter, applied to the nodes it
-// has: one row moved among unchanged groups reaches the view as one row move (with
-// the row of the group it opens inserted before it, the row of the group it empties
-// removed after it), values changed in place as changed rows, anything else as the
-// reload above.
+// bursts, and bursts of rows added and removed while few rows changed (a new filter's
+// among them), under the same grouper and sort order, applied to the nodes it has:
+// one row moved among unchanged groups reaches the view as one row move (with the row
+// of the group it opens inserted before it, the row of the group it empties removed
+// after it), values changed in place as changed rows, anything else as the reload
+// above. Rows added and removed mend only the groups they fall in.
 class QBMasterTreeNodesDataSource : public QBTreeNodesDataSource {
     QB_RUNTIME_CLASS(QBMasterTreeNodesDataSource)
 public:
@@ -134,6 +135,8 @@ private:
     // The groups become those runs: the touched ones refilled, the others shifted.
     void applySplices(const std::vector<GroupRun>& runs, const std::vector<SplicedRun>& origins);
     void announceValuesChanged();
+    // Whether at most that many rows of the observer's batch can move.
+    bool fewRowsMayMove(qsizetype most) const;
 
     std::optional<QBGrouper> grouper_;
     QList<QBSection*> groups_;
@@ -154,7 +157,6 @@ private:
     struct Shape {
         quint64 grouperGeneration = 0;
         QList<QBSortDescriptor> sortDescriptors;
-        QBObserverFilter filter;
         bool known = false;
     } lastShape_;
     // The changes of a burst applied to the kept nodes.

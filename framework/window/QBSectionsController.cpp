@@ -653,6 +653,41 @@ QList<qint64> QBSectionsController::selectedRows()
     return treeView_ ? treeView_->selectedRowIndexes() : QList<qint64>();
 }
 
+bool QBSectionsController::selectNodes(const QList<QBTreeNode*>& nodes)
+{
+    QItemSelectionModel* selection = treeView_ ? treeView_->selectionModel() : nullptr;
+    if (!selection)
+        return false;
+    // A row under a collapsed one has no row number, so it is not selected.
+    const auto shown = [&](const QModelIndex& index) {
+        for (QModelIndex above = index.parent(); above.isValid(); above = above.parent())
+            if (!treeView_->isExpanded(above))
+                return false;
+        return !treeView_->isRowHidden(index.row(), index.parent());
+    };
+    QSet<QBTreeNode*> wanted;
+    QItemSelection rows;
+    for (QBTreeNode* node : nodes) {
+        if (!node || wanted.contains(node))
+            continue;
+        const QModelIndex index = indexForItem(node);
+        if (!index.isValid() || !shown(index))
+            continue;
+        wanted.insert(node);
+        rows.select(index, index);
+    }
+    QSet<QBTreeNode*> current;
+    bool onlyNodes = true;
+    for (const QModelIndex& index : selection->selectedRows()) {
+        QBTreeNode* node = nodeForIndex(index);
+        onlyNodes = onlyNodes && node;
+        current.insert(node);
+    }
+    if (!onlyNodes || current != wanted)
+        selection->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return true;
+}
+
 void QBSectionsController::selectRows(const QList<qint64>& rows)
 {
     if (treeView_)

@@ -166,6 +166,7 @@ public:
     void restoreExpandedItems() override;
     qint64 rowForItem(QBTreeNode* node) override;
     QList<qint64> selectedRows() override;
+    bool selectNodes(const QList<QBTreeNode*>& nodes) override;
     void selectRows(const QList<qint64>& rows) override;
     void scrollRowToVisible(qint64 row) override;
     void expandItem(QBTreeNode* node) override;

@@ -73,6 +73,14 @@ public:
     // Rows: the flat position of an item among the shown rows, -1 when it has none.
     virtual qint64 rowForItem(QBTreeNode* node) = 0;
     virtual QList<qint64> selectedRows() = 0;
+    // Selects exactly the shown rows of these nodes, found by their items rather than by
+    // row numbers (finding a row's number may measure every row above it); false when the
+    // controller cannot, and nothing changed.
+    virtual bool selectNodes(const QList<QBTreeNode*>& nodes)
+    {
+        Q_UNUSED(nodes);
+        return false;
+    }
     // Selects exactly these rows.
     virtual void selectRows(const QList<qint64>& rows) = 0;
     virtual void scrollRowToVisible(qint64 row) = 0;

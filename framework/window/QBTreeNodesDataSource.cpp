@@ -381,7 +381,11 @@ void QBTreeNodesDataSource::destroyNode(QBTreeNode* node)
     const qsizetype slot = node->ownerSlot_;
     if (slot < 0 || slot >= qsizetype(ownedNodes_.size()) || ownedNodes_[size_t(slot)].get() != node)
         return;
-    registry().remove(node);
+    // A node no data source holds was unregistered already.
+    if (node->parentDataSource_)
+        registry().remove(node);
+    else
+        registry(); // the nodes waiting for it are the last owned ones
     std::unique_ptr<QBTreeNode> last = std::move(ownedNodes_.back());
     ownedNodes_.pop_back();
     if (last.get() != node) {
@@ -622,6 +626,7 @@ void QBTreeNodesDataSource::observerWillBeginUpdates(QBObserver* observer)
 {
     if (!isOwnObserver(observer))
         return;
+    applyTopLevelSplices(); // left by a batch another pass cut short
     destroyRemovedNodes();
     resetOpen_ = false;
     if (!observer->batchIsIncremental()) {
@@ -709,6 +714,9 @@ QVariantList QBTreeNodesDataSource::observerDidAddChildren(QBObserver* observer,
     if (burst_ == Burst::Reset && children.size() == 1 && indexes.size() == 1
         && !nodeOfAssociatedObject(parentAssociatedObject))
         return {QVariant::fromValue(addRebuiltTopLevelNode(children.first(), indexes.first()))};
+    if (burst_ == Burst::Quiet && children.size() == 1 && indexes.size() == 1
+        && !nodeOfAssociatedObject(parentAssociatedObject))
+        return {QVariant::fromValue(addQuietTopLevelNode(children.first(), indexes.first()))};
     QList<QBTreeNode*> created;
     created.reserve(children.size());
     for (QBRuntimeObject* child : children)
@@ -750,11 +758,8 @@ QVariantList QBTreeNodesDataSource::observerDidAddChildren(QBObserver* observer,
 }
 
 
-QBTreeNode* QBTreeNodesDataSource::addRebuiltTopLevelNode(QBRuntimeObject* object, qint64 index)
+QBTreeNode* QBTreeNodesDataSource::adoptNodeRegisteredLater(std::unique_ptr<QBTreeNode> made)
 {
-    // A rebuild hears its rows one by one: they join the registry together, and each its
-    // list without the lists of one that the general path makes.
-    std::unique_ptr<QBTreeNode> made = createNodeWithRepresentedObject(object);
     QBTreeNode* node = made.get();
     if (node->ownerSlot_ < 0) {
         node->ownerSlot_ = qint32(ownedNodes_.size());
@@ -765,6 +770,25 @@ QBTreeNode* QBTreeNodesDataSource::addRebuiltTopLevelNode(QBRuntimeObject* objec
         adoptNode(std::move(made));
         registerNodes({node});
     }
+    return node;
+}
+
+QBTreeNode* QBTreeNodesDataSource::addQuietTopLevelNode(QBRuntimeObject* object, qint64 index)
+{
+    QBTreeNode* node = adoptNodeRegisteredLater(createNodeWithRepresentedObject(object));
+    if (!takeTopLevelAddition(index, node)) {
+        flushDeferredChanges();
+        finishReorderings();
+        insertNodesAnnounced(nullptr, {node}, {index});
+    }
+    return node;
+}
+
+QBTreeNode* QBTreeNodesDataSource::addRebuiltTopLevelNode(QBRuntimeObject* object, qint64 index)
+{
+    // A rebuild hears its rows one by one: they join the registry together, and each its
+    // list without the lists of one that the general path makes.
+    QBTreeNode* node = adoptNodeRegisteredLater(createNodeWithRepresentedObject(object));
     flushDeferredChanges();
     finishReorderings();
     noteUnannouncedChange();
@@ -855,10 +879,204 @@ void QBTreeNodesDataSource::flushPendingRemovals()
 
 void QBTreeNodesDataSource::flushDeferredChanges()
 {
+    applyTopLevelSplices();
     if (burst_ != Burst::Mass)
         finishReorderings();
     flushPendingInsertions();
     flushPendingRemovals();
+}
+
+std::optional<std::vector<qsizetype>> QBTreeNodesDataSource::placesOfRemovals(const std::vector<qsizetype>& heard)
+{
+    std::vector<qsizetype> places;
+    places.reserve(heard.size());
+    const bool fromTheFront = heard.size() > 1 && heard[1] >= heard[0];
+    for (size_t k = 0; k < heard.size(); ++k) {
+        if (heard[k] < 0 || (k > 0 && (fromTheFront ? heard[k] < heard[k - 1] : heard[k] >= heard[k - 1])))
+            return std::nullopt;
+        // From the front, each removal before it moved it one place up.
+        places.push_back(fromTheFront ? heard[k] + qsizetype(k) : heard[k]);
+    }
+    if (!fromTheFront)
+        std::reverse(places.begin(), places.end());
+    return places;
+}
+
+bool QBTreeNodesDataSource::takeTopLevelRemoval(qint64 index)
+{
+    if (burst_ != Burst::Quiet || pendingRun_.active || pendingRemoval_.active) {
+        applyTopLevelSplices();
+        return false;
+    }
+    TopLevelSplices& splices = topLevelSplices_;
+    if (!splices.added.empty())
+        applyTopLevelSplices(); // a removal after additions starts a new batch
+    finishReorderings();
+    if (splices.removed.empty())
+        splices.size = nodes_.size();
+    if (index < 0 || index >= splices.size) {
+        applyTopLevelSplices();
+        return false;
+    }
+    // From the end, each place is one in the list as it stands; from the front, each is
+    // past the removals before it.
+    qsizetype place = index;
+    if (!splices.removed.empty()) {
+        const bool first = splices.removed.size() == 1;
+        if (index < splices.last && (first || !splices.fromTheFront)) {
+            splices.fromTheFront = false;
+        } else if (index >= splices.last && (first || splices.fromTheFront)) {
+            splices.fromTheFront = true;
+            place = index + qsizetype(splices.removed.size());
+        } else {
+            applyTopLevelSplices();
+            splices.size = nodes_.size();
+        }
+    }
+    QBTreeNode* node = nodes_.at(place);
+    // Out of the data source at once; out of the registry when the splices apply.
+    node->parentDataSource_ = nullptr;
+    removedNodes_.append(node);
+    splices.removed.push_back(place);
+    splices.last = index;
+    --splices.size;
+    return true;
+}
+
+bool QBTreeNodesDataSource::takeTopLevelAddition(qint64 index, QBTreeNode* node)
+{
+    if (burst_ != Burst::Quiet || pendingRun_.active || pendingRemoval_.active) {
+        applyTopLevelSplices();
+        return false;
+    }
+    TopLevelSplices& splices = topLevelSplices_;
+    if (!splices.added.empty() && index <= splices.added.back().first)
+        applyTopLevelSplices();
+    finishReorderings();
+    if (splices.removed.empty() && splices.added.empty())
+        splices.size = nodes_.size();
+    if (index < 0 || index > splices.size) {
+        applyTopLevelSplices();
+        return false;
+    }
+    splices.added.emplace_back(qsizetype(index), node);
+    node->parentNode_ = nullptr;
+    ++splices.size;
+    return true;
+}
+
+void QBTreeNodesDataSource::applyTopLevelSplices()
+{
+    if (topLevelSplices_.removed.empty() && topLevelSplices_.added.empty())
+        return;
+    TopLevelSplices splices = std::exchange(topLevelSplices_, {});
+    if (!splices.fromTheFront)
+        std::reverse(splices.removed.begin(), splices.removed.end());
+    // A flat list registers exactly its nodes: when many go, registering the rest anew (in
+    // one batch) costs less than removing each.
+    QBTreeNodeRegistry& byID = registry();
+    const qsizetype staying = nodes_.size() - qsizetype(splices.removed.size());
+    const bool registerAnew = observer_ && observer_->childrenKeyPath().isEmpty()
+        && qsizetype(splices.removed.size()) * 4 > staying
+        && byID.size() == nodes_.size() + qsizetype(splices.added.size());
+    if (!registerAnew)
+        for (const qsizetype place : splices.removed)
+            byID.remove(nodes_.at(place));
+    std::vector<qsizetype> added;
+    added.reserve(splices.added.size());
+    for (const auto& entry : splices.added)
+        added.push_back(entry.first);
+    const bool rowsFollow = beginSplicingRows(splices.removed, added, [&](qsizetype k) { return splices.added[size_t(k)].second; });
+    // In place: the nodes that stay close up from the first removal on, then move apart
+    // from the end for the additions; only the list past the first change moves.
+    if (!splices.removed.empty()) {
+        QBTreeNode** data = nodes_.data();
+        qsizetype write = splices.removed.front();
+        for (size_t k = 0; k < splices.removed.size(); ++k) {
+            const qsizetype from = splices.removed[k] + 1;
+            const qsizetype to = k + 1 < splices.removed.size() ? splices.removed[k + 1] : nodes_.size();
+            std::copy(data + from, data + to, data + write);
+            write += to - from;
+        }
+        nodes_.resize(write);
+    }
+    if (!splices.added.empty()) {
+        const qsizetype kept = nodes_.size();
+        nodes_.resize(kept + qsizetype(splices.added.size()));
+        QBTreeNode** data = nodes_.data();
+        qsizetype source = kept;
+        qsizetype target = nodes_.size();
+        for (auto entry = splices.added.crbegin(); entry != splices.added.crend(); ++entry) {
+            const qsizetype after = target - (entry->first + 1); // nodes that stay, past this one
+            std::copy_backward(data + source - after, data + source, data + target);
+            source -= after;
+            data[entry->first] = entry->second;
+            target = entry->first;
+        }
+    }
+    Q_ASSERT(nodes_.size() == splices.size);
+    if (registerAnew) {
+        byID.clear();
+        byID.insert(std::span<QBTreeNode* const>(nodes_.constData(), size_t(nodes_.size())));
+    }
+    endSplicingRows(rowsFollow, added);
+}
+
+bool QBTreeNodesDataSource::beginSplicingRows(const std::vector<qsizetype>& removed, const std::vector<qsizetype>& added,
+                                              const std::function<QBTreeNode*(qsizetype)>& addedNode)
+{
+    // Rows that are the top-level list stay it when every added node shows no descendants;
+    // only the neighbours of the rows that came or went are linked again.
+    bool rowsFollow = rows_ && rowsAreTopLevel_ && rows_->size() == nodes_.size();
+    for (qsizetype k = 0; rowsFollow && k < qsizetype(added.size()); ++k)
+        rowsFollow = showsNoDescendants(addedNode(k));
+    if (!rowsFollow)
+        return false;
+    for (const qsizetype place : removed) {
+        QBTreeNode* leaving = nodes_.at(place);
+        unlinkRemovedRow(leaving, leaving->previousNode_, leaving->nextNode_);
+    }
+    releaseRowsSharedWithNodes();
+    return true;
+}
+
+void QBTreeNodesDataSource::endSplicingRows(bool rowsFollow, const std::vector<qsizetype>& added)
+{
+    if (!rowsFollow) {
+        invalidateRows();
+        return;
+    }
+    *rows_ = nodes_;
+    rowsAreTopLevel_ = true;
+    ++rowsGeneration_;
+    for (const qsizetype at : added)
+        linkInsertedRow(at);
+}
+
+bool QBTreeNodesDataSource::spliceTopLevelNodes(const QList<QBTreeNode*>& nodes)
+{
+    // The list in both, in order: a current node no longer registered with its data source
+    // left, a node met only in the new list came.
+    std::vector<qsizetype> removed;
+    std::vector<qsizetype> added;
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < nodes_.size() || j < nodes.size()) {
+        if (i < nodes_.size() && j < nodes.size() && nodes_.at(i) == nodes.at(j)) {
+            ++i;
+            ++j;
+        } else if (i < nodes_.size() && !nodes_.at(i)->parentDataSource()) {
+            removed.push_back(i++);
+        } else if (j < nodes.size()) {
+            added.push_back(j++);
+        } else {
+            return false; // a node that stays is missing: not a splice of this list
+        }
+    }
+    const bool rowsFollow = beginSplicingRows(removed, added, [&](qsizetype k) { return nodes.at(added[size_t(k)]); });
+    nodes_ = nodes;
+    endSplicingRows(rowsFollow, added);
+    return true;
 }
 
 void QBTreeNodesDataSource::flushPendingInsertions()
@@ -882,6 +1100,8 @@ void QBTreeNodesDataSource::observerDidRemoveChildren(QBObserver* observer, QBRu
         return;
     flushPendingInsertions();
     QBTreeNode* parentNode = nodeOfAssociatedObject(parentAssociatedObject);
+    if (!parentNode && indexes.size() == 1 && takeTopLevelRemoval(indexes.first()))
+        return;
     QList<QBTreeNode*>& list = parentNode ? parentNode->mutableNodes() : nodes_;
     const qint64 single = indexes.size() == 1 ? indexes.first() : -1;
     if (single >= 0 && single < listSize(list)) {
@@ -933,6 +1153,7 @@ void QBTreeNodesDataSource::observerDidMoveChild(QBObserver* observer, qint64 ol
 {
     if (!isOwnObserver(observer))
         return;
+    applyTopLevelSplices();
     flushPendingInsertions();
     flushPendingRemovals();
     QBTreeNode* oldParent = nodeOfAssociatedObject(oldParentAssociatedObject);
@@ -1028,6 +1249,14 @@ void QBTreeNodesDataSource::setSelectedObjects(const QList<QBRuntimeObject*>& ob
                 (*ancestor)->setExpanded(true);
         }
     }
+    // Without a scroll, the rows are selected by their items: a row's number may measure
+    // every row above it.
+    const bool byItems = controller_ && !updateScrollLocation;
+    if (byItems) {
+        setSelectedNodes(nodes);
+        if (controller_->selectNodes(nodes))
+            return;
+    }
     // Rows are read once every ancestor is expanded: an expansion for a later
     // object moves the rows of the earlier ones.
     QList<qint64> rows;
@@ -1039,7 +1268,8 @@ void QBTreeNodesDataSource::setSelectedObjects(const QList<QBRuntimeObject*>& ob
             taken.insert(row);
         }
     }
-    setSelectedNodes(nodes);
+    if (!byItems)
+        setSelectedNodes(nodes);
     if (!controller_)
         return;
     QList<qint64> current = controller_->selectedRows();

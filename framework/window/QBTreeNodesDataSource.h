@@ -314,6 +314,10 @@ protected:
     // The top-level list becomes these nodes (held elsewhere) at once, with the rows that
     // inserting them one by one at the end would leave.
     void setTopLevelNodes(const QList<QBTreeNode*>& nodes);
+    // The same when `nodes` are the current ones, in their order, less those no longer
+    // registered with any data source and with others among them: only the rows that came
+    // or went are linked again. False (nothing changed) when they are not.
+    bool spliceTopLevelNodes(const QList<QBTreeNode*>& nodes);
     // Removal once the user confirmed: only the captured objects still registered.
     void removeConfirmedObjects(const QList<QBRuntimeObject*>& objects);
     // The removal of the list's command: one undo step named "Delete" unless the
@@ -326,6 +330,10 @@ protected:
     virtual bool announcesIncrementalBursts() const { return true; }
     // Applies the burst's deferred insertions, removals and reorderings to the lists now.
     void finishPendingChanges();
+    // The places of removals heard one by one, each at its place in the list as it stood
+    // then, from the end (descending) or from the front (each at or past the one before):
+    // their places in the list before the first, ascending; none for any other order.
+    static std::optional<std::vector<qsizetype>> placesOfRemovals(const std::vector<qsizetype>& heard);
 
 private:
     struct Owner;
@@ -347,6 +355,10 @@ private:
     void insertTopLevelNode(qint64 index, QBTreeNode* node);
     // A rebuild's addition of one top-level object: its new node, registered later.
     QBTreeNode* addRebuiltTopLevelNode(QBRuntimeObject* object, qint64 index);
+    // The same in a quiet burst: the node joins the list with the batch's other splices.
+    QBTreeNode* addQuietTopLevelNode(QBRuntimeObject* object, qint64 index);
+    // Owns the node, which joins the registry with the others made before it is next read.
+    QBTreeNode* adoptNodeRegisteredLater(std::unique_ptr<QBTreeNode> made);
     void linkInsertedRow(qsizetype at);
     bool releaseRowsSharedWithNodes();
     bool removeTopLevelRow(qsizetype at, QBTreeNode* node);
@@ -418,12 +430,33 @@ private:
         bool active = false;
     };
     void flushPendingRemovals();
+    // A quiet burst's top-level removals and additions, as the observer reports a batch of
+    // them (removals from the end or from the front, then additions in list order), wait
+    // and join the list in one pass: one at a time, each would move the rest of the list.
+    struct TopLevelSplices {
+        std::vector<qsizetype> removed;                       // places in nodes_, ascending once applied
+        std::vector<std::pair<qsizetype, QBTreeNode*>> added; // places in the list they make, ascending
+        qsizetype last = -1;                                  // the last removal's place as heard
+        bool fromTheFront = false;                            // each removal at or after the one before
+        qsizetype size = 0;                                   // the list's size with them applied
+    };
+    bool takeTopLevelRemoval(qint64 index);
+    bool takeTopLevelAddition(qint64 index, QBTreeNode* node);
+    void applyTopLevelSplices();
+    // Around a change of the top-level list that removes the nodes at `removed` (current
+    // places) and adds others at `added` (new places), both ascending: whether the rows,
+    // being that list, follow it (the removed rows are unlinked from their neighbours first),
+    // then the rows of the new list (the added rows linked in), or rows to compute again.
+    bool beginSplicingRows(const std::vector<qsizetype>& removed, const std::vector<qsizetype>& added,
+                           const std::function<QBTreeNode*(qsizetype)>& addedNode);
+    void endSplicingRows(bool rowsFollow, const std::vector<qsizetype>& added);
     qsizetype listSize(const QList<QBTreeNode*>& list) const;
     Reordering& reorderingOf(QList<QBTreeNode*>& list, qsizetype front);
     void finishReordering(QList<QBTreeNode*>& list);
     void noteAnnouncedRun();
     PendingRun pendingRun_;
     PendingRemoval pendingRemoval_;
+    TopLevelSplices topLevelSplices_;
     int announcedRuns_ = 0;
     std::unordered_map<QList<QBTreeNode*>*, std::unique_ptr<Reordering>> reorderings_;
     Burst burst_ = Burst::None;

@@ -297,6 +297,90 @@ TEST_F(ZVTransactionsControllerTest, KeptRowsMatchAListBuiltAfreshWhileMonthsCom
     EXPECT_GT(rounds.withoutReload, 20) << "groups that come and go need no reload";
 }
 
+// Bursts larger than a burst takes one by one (rows booked and removed by the dozen, the
+// search changed) through the real view: its groups, rows and balances are a fresh list's,
+// and the selected row stays selected unless it left.
+TEST_F(ZVTransactionsControllerTest, LargeBurstsShowAFreshListAndKeepTheSelection)
+{
+    QRandomGenerator random(7);
+    QList<ZVTransaction*> booked;
+    const auto bookMany = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            booked << book(QStringLiteral("T%1").arg(booked.size()), int(random.bounded(200)) - 100,
+                           day(1 + int(random.bounded(6)), 1 + int(random.bounded(20))));
+    };
+    bookMany(120);
+    ASSERT_TRUE(controller.view());
+    controller.setAccounts({current});
+    ZVTransactionsDataSource* list = controller.masterDataSource();
+    list->observer()->makeUpdates();
+    int kept = 0;
+    for (int round = 0; round < 12; ++round) {
+        ZVTransaction* chosen = booked[int(random.bounded(int(booked.size())))];
+        list->setSelectedObjects({chosen});
+        const bool selected = list->selectedObjects() == QList<QBRuntimeObject*>{chosen}; // not when filtered out
+        switch (round % 3) {
+        case 0:
+            bookMany(40);
+            break;
+        case 1: {
+            QSet<ZVTransaction*> gone;
+            if (round % 2 == 1)
+                gone.insert(chosen);
+            while (gone.size() < 40)
+                gone.insert(booked[int(random.bounded(int(booked.size())))]);
+            for (ZVTransaction* transaction : std::as_const(gone))
+                booked.removeOne(transaction);
+            current->removeTransactions(gone);
+            break;
+        }
+        default:
+            list->setSearchString(list->searchString().isEmpty() ? QStringLiteral("T1") : QString());
+            break;
+        }
+        list->observer()->makeUpdates();
+        kept += list->lastBurstKeptNodes() ? 1 : 0;
+        ASSERT_EQ(shownRows(), freshRows()) << "round " << round;
+        const QList<QBRuntimeObject*> wanted = selected && booked.contains(chosen) && list->nodeWithID(chosen->ID())
+            ? QList<QBRuntimeObject*>{chosen}
+            : QList<QBRuntimeObject*>{};
+        EXPECT_EQ(selectedInView(), wanted) << "round " << round;
+        EXPECT_EQ(list->selectedObjects(), wanted) << "round " << round;
+    }
+    EXPECT_GT(kept, 8) << "large bursts keep the nodes";
+}
+
+// Objects selected without a scroll select the shown rows of their nodes, found by their
+// items: a row under a collapsed month stays unselected, and selecting what the view
+// selects already changes nothing there.
+TEST_F(ZVTransactionsControllerTest, SelectingWithoutAScrollSelectsTheShownRowsOnly)
+{
+    ZVTransaction* january = book(QStringLiteral("January"), 10, day(1, 5));
+    ZVTransaction* february = book(QStringLiteral("February"), 20, day(2, 5));
+    ASSERT_TRUE(controller.view());
+    controller.setAccounts({current});
+    ZVTransactionsDataSource* list = controller.masterDataSource();
+    list->observer()->makeUpdates();
+    QAbstractItemModel* model = controller.treeView()->model();
+    const auto groupOf = [&](ZVTransaction* transaction) {
+        for (int g = 0; g < model->rowCount(); ++g)
+            if (qbUnwrap(model->index(0, 0, model->index(g, 0)).data(QBRepresentedObjectRole)) == transaction)
+                return model->index(g, 0);
+        return QModelIndex();
+    };
+    ASSERT_TRUE(groupOf(january).isValid());
+    controller.treeView()->collapse(groupOf(january));
+    list->setSelectedObjects({january, february}, false);
+    EXPECT_EQ(selectedInView(), QList<QBRuntimeObject*>{february});
+    EXPECT_EQ(list->selectedObjects(), QList<QBRuntimeObject*>{february}) << "the list follows its view";
+    QSignalSpy changes(controller.treeView()->selectionModel(), &QItemSelectionModel::selectionChanged);
+    list->setSelectedObjects({february}, false);
+    EXPECT_EQ(changes.count(), 0) << "the view selected that row already";
+    controller.treeView()->expand(groupOf(january));
+    list->setSelectedObjects({february, january}, false);
+    EXPECT_EQ(selectedInView().size(), 2);
+}
+
 // Bursts of several rows booked and removed at once, opening, filling and emptying months
 // (next to each other, at both ends, between two months that would join): the groups match
 // a list built afresh.

@@ -45,6 +45,38 @@ QStringList columnNames(const QBColumnsSet& set)
     return names;
 }
 
+// Each group's title, where its rows start against the master's (0: in place) and its
+// rows, then each row's running balance.
+QStringList groupsAndBalances(ZVTransactionsDataSource& shown)
+{
+    QStringList lines;
+    for (const QBSection* group : shown.groups()) {
+        const auto* child = static_cast<QBChildTreeNodesDataSource*>(group->dataSources().constFirst());
+        QString line = group->title() + "@";
+        line += child->nodes().isEmpty() ? QStringLiteral("-")
+                                         : QString::number(child->masterStart() - shown.nodes().indexOf(child->nodes().first()));
+        for (const QBTreeNode* node : child->nodes())
+            line += " " + static_cast<ZVTransaction*>(node->representedObject())->name();
+        lines << line;
+    }
+    for (ZVTransaction* transaction : shown.transactions())
+        lines << transaction->name() + "=" + shown.runningBalance(transaction).value_or(QBDecimal::fromString(u"-1")).toString();
+    return lines;
+}
+
+// Whether each group's rows are linked to their neighbours, and only to them.
+bool rowsLinkedWithinTheirGroups(ZVTransactionsDataSource& shown)
+{
+    for (const QBSection* group : shown.groups()) {
+        const QList<QBTreeNode*>& rows = group->dataSources().constFirst()->rows();
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            if (rows[i]->previousNode() != (i > 0 ? rows[i - 1] : nullptr)
+                || rows[i]->nextNode() != (i + 1 < rows.size() ? rows[i + 1] : nullptr))
+                return false;
+    }
+    return true;
+}
+
 class ZVTransactionsDataSourceTest : public TransactionListTest {
 protected:
     void SetUp() override
@@ -427,21 +459,6 @@ TEST_F(ZVTransactionsDataSourceTest, RandomSmallBurstsMatchAFreshList)
     for (int i = 0; i < 30; ++i)
         add();
     show({current});
-    const auto rendered = [](ZVTransactionsDataSource& shown) {
-        QStringList lines;
-        for (const QBSection* group : shown.groups()) {
-            const auto* child = static_cast<QBChildTreeNodesDataSource*>(group->dataSources().constFirst());
-            QString line = group->title() + "@";
-            line += child->nodes().isEmpty() ? QStringLiteral("-")
-                                             : QString::number(child->masterStart() - shown.nodes().indexOf(child->nodes().first()));
-            for (const QBTreeNode* node : child->nodes())
-                line += " " + static_cast<ZVTransaction*>(node->representedObject())->name();
-            lines << line;
-        }
-        for (ZVTransaction* transaction : shown.transactions())
-            lines << transaction->name() + "=" + shown.runningBalance(transaction).value_or(decimal("-1")).toString();
-        return lines;
-    };
     int kept = 0;
     for (int round = 0; round < 120; ++round) {
         if (round % 30 == 29)
@@ -473,9 +490,88 @@ TEST_F(ZVTransactionsDataSourceTest, RandomSmallBurstsMatchAFreshList)
         }
         list->observer()->makeUpdates();
         kept += list->lastBurstKeptNodes() ? 1 : 0;
-        ASSERT_EQ(rendered(*list), rendered(*freshList())) << "round " << round;
+        ASSERT_EQ(groupsAndBalances(*list), groupsAndBalances(*freshList())) << "round " << round;
     }
     EXPECT_GT(kept, 60); // most bursts were patched, not rebuilt
+}
+
+// Random large bursts, more steps than a burst takes one by one: rows booked and removed by
+// the dozen (some deleted), both at once beside a few date and amount edits, the search
+// changed alone or with rows booked, ascending and descending. Each shows what a list built
+// afresh shows (groups at their master indexes, balances, rows linked within their groups),
+// and one that kept its nodes kept every row's node.
+TEST_F(ZVTransactionsDataSourceTest, RandomLargeBurstsMatchAFreshList)
+{
+    QRandomGenerator random(23);
+    const auto randomDay = [&] { return day(2026, 1 + int(random.bounded(6)), 1 + int(random.bounded(20))); };
+    const auto randomAmount = [&] { return decimal(QString::number(int(random.bounded(200)) - 100)); };
+    QList<ZVTransaction*> booked;
+    int made = 0;
+    const auto bookMany = [&](int count) {
+        QSet<ZVTransaction*> added;
+        for (int i = 0; i < count; ++i) {
+            auto* transaction = QBDatabaseObject::create<ZVTransaction>(manager.get());
+            transaction->setName(QStringLiteral("T%1").arg(made++));
+            transaction->setDate(randomDay());
+            transaction->setAmount(randomAmount());
+            added.insert(transaction);
+            booked << transaction;
+        }
+        current->addTransactions(added);
+    };
+    const auto removeMany = [&](int count, bool deleted) {
+        QSet<ZVTransaction*> gone;
+        while (gone.size() < count && booked.size() > 40)
+            gone.insert(booked.takeAt(int(random.bounded(int(booked.size())))));
+        current->removeTransactions(gone);
+        if (deleted)
+            for (ZVTransaction* transaction : std::as_const(gone))
+                transaction->deleteObject(false);
+    };
+    const auto toggleSearch = [&] { list->setSearchString(list->searchString().isEmpty() ? QStringLiteral("1") : QString()); };
+    bookMany(300);
+    show({current});
+    int kept = 0;
+    for (int round = 0; round < 60; ++round) {
+        if (round % 20 == 10)
+            list->observer()->setSortDescriptors(
+                {QBSortDescriptor("date", !list->observer()->sortDescriptors().first().ascending()), QBSortDescriptor("index")});
+        switch (random.bounded(5)) {
+        case 0:
+            bookMany(33 + int(random.bounded(60)));
+            break;
+        case 1:
+            removeMany(33 + int(random.bounded(60)), random.bounded(2) == 0);
+            break;
+        case 2:
+            bookMany(20 + int(random.bounded(40)));
+            removeMany(20 + int(random.bounded(40)), random.bounded(2) == 0);
+            for (int k = int(random.bounded(4)); k > 0; --k)
+                booked[int(random.bounded(int(booked.size())))]->setDate(randomDay());
+            booked[int(random.bounded(int(booked.size())))]->setAmount(randomAmount());
+            break;
+        case 3:
+            toggleSearch();
+            break;
+        default:
+            toggleSearch();
+            bookMany(40);
+            break;
+        }
+        QHash<QBRuntimeObject*, QBTreeNode*> before;
+        for (QBTreeNode* node : list->nodes())
+            before.insert(node->representedObject(), node);
+        list->observer()->makeUpdates();
+        ASSERT_EQ(groupsAndBalances(*list), groupsAndBalances(*freshList())) << "round " << round;
+        ASSERT_TRUE(rowsLinkedWithinTheirGroups(*list)) << "round " << round;
+        if (!list->lastBurstKeptNodes())
+            continue;
+        ++kept;
+        for (QBTreeNode* node : list->nodes())
+            if (const auto found = before.constFind(node->representedObject()); found != before.cend())
+                ASSERT_EQ(found.value(), node) << "round " << round;
+    }
+    EXPECT_GT(kept, 40); // large bursts are patched too, not rebuilt
 }
 
 // Rows edited in place keep the months when they stay in theirs and cut them again when
