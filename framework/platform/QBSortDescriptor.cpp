@@ -457,7 +457,29 @@ std::vector<DescriptorKeys> keysFor(const QList<QBSortDescriptor>& descriptors, 
     }
     std::vector<char> collecting(count, 1);
     size_t stillCollecting = count;
+    // The objects of a large list (a set's, in its hash order) lie scattered over the
+    // heap, and reading their keys is the sort's largest cost: each object is fetched
+    // two steps ahead of its reading, the values it is read by reference one step ahead.
+    constexpr qsizetype ahead = 8;
+    const auto fetchObject = [&](qsizetype i) {
+        if (i < elements.size())
+            if (const QBRuntimeObject* object = qbUnwrap(elements[i]))
+                __builtin_prefetch(object);
+    };
+    const auto fetchValues = [&](qsizetype i) {
+        const QBRuntimeObject* object = i < elements.size() ? qbUnwrap(elements[i]) : nullptr;
+        if (!object)
+            return;
+        for (size_t d = 0; d < count; ++d)
+            if (const QBProperty* property = collecting[d] ? readers[d].directProperty(object) : nullptr)
+                if (property->getAddress)
+                    __builtin_prefetch(property->getAddress(*object));
+    };
+    for (qsizetype i = 0; i < 2 * ahead; ++i)
+        fetchObject(i);
     for (qsizetype i = 0; i < elements.size() && stillCollecting > 0; ++i) {
+        fetchObject(i + 2 * ahead);
+        fetchValues(i + ahead);
         for (size_t d = 0; d < count; ++d) {
             if (collecting[d] && !collect(collectors[d], i, readers[d], elements[i])) {
                 collecting[d] = 0;
