@@ -792,11 +792,19 @@ void QBObserver::makeUpdates()
             __builtin_prefetch(joined[k + ahead]->representedObject_);
         observeRepresentedObject(*joined[k], observed);
     }
+    std::vector<QBRuntimeObject*> departed;
     for (QBObserverObject* previous : old->order()) {
         if (previous->matched_)
             continue;
-        stopObservingRepresentedObject(previous->representedObject_);
+        departed.push_back(previous->representedObject_);
         updates.push_back({previous, previous->parent_, previous->index_, nullptr, notFound, false});
+    }
+    // From the last registered on: a set fills a member's place with its last member, so
+    // a list that leaves whole (another account shown) moves none.
+    for (size_t k = departed.size(); k-- > 0;) {
+        if (k >= ahead)
+            __builtin_prefetch(departed[k - ahead]);
+        stopObservingRepresentedObject(departed[k]);
     }
 
     tree_ = tree;
