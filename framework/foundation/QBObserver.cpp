@@ -47,11 +47,11 @@ struct QBObserver::Tree {
     qsizetype blocksKnown = 0;              // the entries of filteredBefore past the first that hold
 
     std::vector<QBObserverObject*>& order() { return map.order_; }
-    void add(QBObserverObject& node)
+    // Appends a node already in the map to the depth-first order.
+    void addInOrder(QBObserverObject& node)
     {
         node.position_ = qint32(map.order_.size());
         map.order_.push_back(&node);
-        map.map_.insert(node.representedObject_, &node);
     }
     bool flagsKept() const { return filteredAt.size() == map.order_.size(); }
     void keepFlags()
@@ -662,16 +662,23 @@ void QBObserver::addObjects(const QList<QBRuntimeObject*>& objects, QBObserverOb
     const QBKeyPath leafPath(leafKeyPath_);
     const QBKeyPath childrenPath(childrenKeyPath_);
     shown.reserve(size_t(ordered.size()));
-    for (QBRuntimeObject* object : ordered) {
+    // The filter reads each object: the next ones are fetched while this one is tested.
+    constexpr qsizetype ahead = 8;
+    for (qsizetype i = 0; i < ordered.size(); ++i) {
+        QBRuntimeObject* object = ordered.at(i);
+        if (i + ahead < ordered.size())
+            __builtin_prefetch(ordered.at(i + ahead));
         // A repeat, or an object that is its own ancestor, keeps its first place.
         if (!object)
             continue;
-        if (tree.map.contains(object)) {
+        QBObserverObject*& slot = tree.map.map_[object];
+        if (slot) {
             tree.hasRepeats = true;
             continue;
         }
         QBObserverObject& node = tree.nodes.emplace_back(object, parent, qint64(shown.size()));
-        tree.add(node);
+        slot = &node;
+        tree.addInOrder(node);
         QVariant children;
         if (!leafPath.isEmpty()) {
             node.leaf_ = qbValueForKeyPath(object, leafPath).toBool();
@@ -733,6 +740,9 @@ void QBObserver::makeUpdates()
     const QList<QBRuntimeObject*> sortedTopLevelObjects = sortedTopLevel(topLevel, changed, ties, tiesKnown);
 
     auto tree = std::make_shared<Tree>();
+    // Room for the top level at once: a long list would otherwise rehash its map many times.
+    tree->map.map_.reserve(sortedTopLevelObjects.size());
+    tree->map.order_.reserve(size_t(sortedTopLevelObjects.size()));
     std::vector<QBObserverObject*> shownTopLevel;
     PassFilter filter(filterPredicate_);
     addObjects(sortedTopLevelObjects, nullptr, *tree, shownTopLevel, filter, true);
@@ -755,6 +765,7 @@ void QBObserver::makeUpdates()
     const QStringList observed = representedKeyPaths();
     std::vector<Update> updates;
     updates.reserve(tree->nodes.size() + old->nodes.size() / 8);
+    std::vector<QBObserverObject*> joined; // the nodes of objects new to the tree
     for (QBObserverObject& node : tree->nodes) {
         QBObserverObject* previous = old->map.objectForKey(node.representedObject_);
         if (previous) {
@@ -769,15 +780,31 @@ void QBObserver::makeUpdates()
                 updates.push_back({&node, nullptr, notFound, node.parent_, node.index_, false});
             }
         } else {
-            observeRepresentedObject(node, observed);
+            joined.push_back(&node);
             updates.push_back({&node, nullptr, notFound, node.parent_, node.index_, false});
         }
     }
+    // Rows come in the list's order, which is mostly their order in memory; each
+    // registration reads its object, so the next ones are fetched meanwhile.
+    constexpr size_t ahead = 8;
+    for (size_t k = 0; k < joined.size(); ++k) {
+        if (k + ahead < joined.size())
+            __builtin_prefetch(joined[k + ahead]->representedObject_);
+        observeRepresentedObject(*joined[k], observed);
+    }
+    std::vector<QBRuntimeObject*> departed;
     for (QBObserverObject* previous : old->order()) {
         if (previous->matched_)
             continue;
-        stopObservingRepresentedObject(previous->representedObject_);
+        departed.push_back(previous->representedObject_);
         updates.push_back({previous, previous->parent_, previous->index_, nullptr, notFound, false});
+    }
+    // From the last registered on: a set fills a member's place with its last member, so
+    // a list that leaves whole (another account shown) moves none.
+    for (size_t k = departed.size(); k-- > 0;) {
+        if (k >= ahead)
+            __builtin_prefetch(departed[k - ahead]);
+        stopObservingRepresentedObject(departed[k]);
     }
 
     tree_ = tree;
@@ -1116,18 +1143,18 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
         if (entry.node)
             gone.push_back(tree.positionOf(*entry.node));
     std::sort(gone.begin(), gone.end());
-    std::vector<QBObserverObject*> kept;
-    std::vector<char> keptFlags;
-    kept.reserve(order.size() - gone.size());
-    keptFlags.reserve(order.size() - gone.size());
-    qsizetype from = 0;
-    for (const qsizetype position : gone) {
-        kept.insert(kept.end(), order.begin() + from, order.begin() + position);
-        keptFlags.insert(keptFlags.end(), tree.filteredAt.begin() + from, tree.filteredAt.begin() + position);
-        from = position + 1;
-    }
-    kept.insert(kept.end(), order.begin() + from, order.end());
-    keptFlags.insert(keptFlags.end(), tree.filteredAt.begin() + from, tree.filteredAt.end());
+    // The kept order is the order less the gone places, read in place rather than copied
+    // (a copy of a long list would cost more than the rest of the pass): the kept node
+    // at index i sits past the gone places with at most i kept places before them.
+    std::vector<qsizetype> keptBeforeGone(gone.size());
+    for (size_t j = 0; j < gone.size(); ++j)
+        keptBeforeGone[j] = gone[j] - qsizetype(j);
+    const qsizetype keptCount = qsizetype(order.size() - gone.size());
+    const auto keptNode = [&](qsizetype i) {
+        const qsizetype goneBefore =
+            std::upper_bound(keptBeforeGone.cbegin(), keptBeforeGone.cend(), i) - keptBeforeGone.cbegin();
+        return order[size_t(i + goneBefore)];
+    };
 
     // Each placed object after the kept ones before it; an equal neighbour is a tie,
     // whose order a full pass takes from the unsorted list.
@@ -1139,13 +1166,19 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
         IncrementalPlan::Placed& entry = plan.placed[k];
         if (k > 0 && compareObjects(plan.placed[k - 1].object, entry.object) == 0)
             return false;
-        const auto at = std::upper_bound(kept.begin(), kept.end(), entry.object,
-                                         [this](QBRuntimeObject* object, const QBObserverObject* node) {
-                                             return compareObjects(object, node->representedObject_) < 0;
-                                         });
-        if (at != kept.begin() && compareObjects((*(at - 1))->representedObject_, entry.object) == 0)
+        // The first kept node greater than the object.
+        qsizetype low = 0;
+        qsizetype high = keptCount;
+        while (low < high) {
+            const qsizetype middle = low + (high - low) / 2;
+            if (compareObjects(entry.object, keptNode(middle)->representedObject_) < 0)
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        if (low > 0 && compareObjects(keptNode(low - 1)->representedObject_, entry.object) == 0)
             return false;
-        entry.at = at - kept.begin();
+        entry.at = low;
     }
 
     // From here on the tree changes. The removals, from the end of the old list.
@@ -1181,16 +1214,33 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
     // The new order, the new nodes made and observed, the filter results set.
     std::vector<QBObserverObject*> merged;
     std::vector<char> mergedFlags;
-    merged.reserve(kept.size() + plan.placed.size());
-    mergedFlags.reserve(kept.size() + plan.placed.size());
+    merged.reserve(size_t(keptCount) + plan.placed.size());
+    mergedFlags.reserve(size_t(keptCount) + plan.placed.size());
     qsizetype lowest = gone.empty() ? qsizetype(order.size()) : gone.front();
-    qsizetype next = 0;
+    // Copies the kept nodes up to a kept index, and their flags, in runs between gone places.
+    qsizetype keptCopied = 0;
+    qsizetype copiedUpTo = 0; // in the old order
+    size_t nextGone = 0;
+    const auto copyKept = [&](qsizetype upTo) {
+        while (keptCopied < upTo) {
+            const qsizetype runEnd = nextGone < gone.size() ? gone[nextGone] : qsizetype(order.size());
+            if (copiedUpTo == runEnd) {
+                ++copiedUpTo;
+                ++nextGone;
+                continue;
+            }
+            const qsizetype take = std::min(runEnd - copiedUpTo, upTo - keptCopied);
+            merged.insert(merged.end(), order.begin() + copiedUpTo, order.begin() + copiedUpTo + take);
+            mergedFlags.insert(mergedFlags.end(), tree.filteredAt.begin() + copiedUpTo,
+                               tree.filteredAt.begin() + copiedUpTo + take);
+            copiedUpTo += take;
+            keptCopied += take;
+        }
+    };
     std::vector<char> wasShown; // per placed entry
     wasShown.reserve(plan.placed.size());
     for (IncrementalPlan::Placed& entry : plan.placed) {
-        merged.insert(merged.end(), kept.begin() + next, kept.begin() + entry.at);
-        mergedFlags.insert(mergedFlags.end(), keptFlags.begin() + next, keptFlags.begin() + entry.at);
-        next = entry.at;
+        copyKept(entry.at);
         wasShown.push_back(entry.node && !entry.node->isHidden());
         if (!entry.node) {
             entry.node = &newNode(tree, entry.object);
@@ -1203,8 +1253,7 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
         merged.push_back(entry.node);
         mergedFlags.push_back(entry.filtered);
     }
-    merged.insert(merged.end(), kept.begin() + next, kept.end());
-    mergedFlags.insert(mergedFlags.end(), keptFlags.begin() + next, keptFlags.end());
+    copyKept(keptCount);
     // A flipped node keeps its place among the kept ones; the placed ones before it push it on.
     std::vector<qsizetype> flippedAt; // per flipped entry, in the new order
     flippedAt.reserve(plan.flipped.size());

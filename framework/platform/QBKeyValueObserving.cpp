@@ -147,6 +147,54 @@ public:
         quint8 flags;
     };
 
+    // The entries of one object. Most observed objects are a list's rows, each one entry
+    // of one set: that entry lives in the state itself, so a row costs one allocation.
+    class SlotList {
+    public:
+        SlotList() = default;
+        SlotList(const SlotList&) = delete;
+        SlotList& operator=(const SlotList&) = delete;
+        ~SlotList()
+        {
+            if (data_ != &inline_)
+                delete[] data_;
+        }
+
+        size_t size() const { return size_; }
+        size_t capacity() const { return capacity_; }
+        Slot& operator[](size_t i) { return data_[i]; }
+        Slot* begin() { return data_; }
+        Slot* end() { return data_ + size_; }
+        void reserve(size_t wanted)
+        {
+            if (wanted <= capacity_)
+                return;
+            Slot* grown = new Slot[wanted];
+            std::copy(data_, data_ + size_, grown);
+            if (data_ != &inline_)
+                delete[] data_;
+            data_ = grown;
+            capacity_ = quint32(wanted);
+        }
+        // Appends, growing by doubling.
+        void append(const Slot* first, const Slot* last)
+        {
+            const size_t needed = size_ + size_t(last - first);
+            if (needed > capacity_)
+                reserve(std::max<size_t>(needed, size_t(capacity_) * 2));
+            std::copy(first, last, data_ + size_);
+            size_ = quint32(needed);
+        }
+        void push_back(const Slot& slot) { append(&slot, &slot + 1); }
+        void shrink(size_t count) { size_ = quint32(std::min<size_t>(count, size_)); }
+
+    private:
+        Slot inline_{};
+        Slot* data_ = &inline_;
+        quint32 size_ = 0;
+        quint32 capacity_ = 1;
+    };
+
     explicit QBObservationState(QBRuntimeObject* object) : object_(object) {}
 
     // Registers the entries of one binding; they stay together.
@@ -160,11 +208,8 @@ public:
         binding->state = state;
         binding->slot = quint32(state->slots_.size());
         binding->slotCount = quint32(entries.size());
-        std::vector<Slot>& list = state->slots_;
-        const size_t needed = list.size() + entries.size();
-        if (list.capacity() < needed)
-            list.reserve(std::max(needed, list.capacity() * 2));
-        list.insert(list.end(), entries.cbegin(), entries.cend());
+        SlotList& list = state->slots_;
+        list.append(entries.data(), entries.data() + entries.size());
         list[binding->slot].flags |= First;
     }
 
@@ -186,9 +231,7 @@ public:
     {
         if (!object->observation_)
             object->observation_ = new QBObservationState(object);
-        std::vector<Slot>& list = object->observation_->slots_;
-        if (list.capacity() == list.size())
-            list.reserve(std::max<size_t>(1, list.capacity() * 2));
+        SlotList& list = object->observation_->slots_;
         Slot slot{};
         slot.members = members;
         slot.plan = plan;
@@ -337,7 +380,7 @@ private:
                 slot.binding->slot = quint32(kept);
             slots_[kept++] = slot;
         }
-        slots_.resize(kept);
+        slots_.shrink(kept);
         dead_ = 0;
     }
 
@@ -356,7 +399,7 @@ private:
     }
 
     QBRuntimeObject* object_;
-    std::vector<Slot> slots_;
+    SlotList slots_;
     size_t dead_ = 0;
     int dispatching_ = 0;
     bool gone_ = false;

@@ -424,10 +424,11 @@ DescriptorKeys keysFromValues(const QBSortDescriptor& descriptor, Family family,
 }
 
 // One element's value into the collector: a text or a decimal straight through its
-// property's typed getter where the reader would call just that getter.
-bool collect(KeyCollector& collector, qsizetype i, const QBKeyPathReader& reader, const QVariant& element)
+// property's typed getter where the reader would call just that getter, else the value.
+template <class Value>
+bool collect(KeyCollector& collector, qsizetype i, const QBKeyPathReader& reader, const QBRuntimeObject* object,
+             const Value& value)
 {
-    const QBRuntimeObject* object = qbUnwrap(element);
     if (const QBProperty* property = object ? reader.directProperty(object) : nullptr) {
         if (QString text; property->readExact(*object, &text))
             return collector.addText(i, text);
@@ -438,28 +439,107 @@ bool collect(KeyCollector& collector, qsizetype i, const QBKeyPathReader& reader
         if (qint64 number = 0; property->readExact(*object, &number))
             return collector.addInteger(i, number);
     }
-    return collector.add(i, reader.read(element));
+    return collector.add(i, value());
+}
+
+// One element in the order the keys are read: its object (none for a plain value) and
+// its place in the list.
+struct Reading {
+    const QBRuntimeObject* object;
+    quint32 input;
+};
+
+// The order in which to read a long list's elements: by their objects' places in memory,
+// page by page, so that reading them walks the heap instead of jumping over it (a set's
+// objects come in its hash order, and a read that misses the cache is the sort's largest
+// cost). Empty, for the list's own order, when the list is short or holds no objects.
+// A stable radix sort of the page numbers: elements of one page keep the list's order.
+std::vector<Reading> readingOrder(const QVariantList& elements)
+{
+    constexpr qsizetype worthIt = 4096;
+    const qsizetype n = elements.size();
+    if (n < worthIt || n > qsizetype(std::numeric_limits<quint32>::max()))
+        return {};
+    quintptr lowest = std::numeric_limits<quintptr>::max();
+    quintptr highest = 0;
+    for (const QVariant& element : elements)
+        if (const QBRuntimeObject* object = qbUnwrap(element)) {
+            lowest = std::min(lowest, quintptr(object));
+            highest = std::max(highest, quintptr(object));
+        }
+    if (highest == 0)
+        return {};
+    int shift = 12;
+    while (((highest - lowest) >> shift) > std::numeric_limits<quint32>::max())
+        ++shift;
+    const quint64 lastPage = (highest - lowest) >> shift;
+    struct Entry {
+        quint64 page;
+        Reading reading;
+    };
+    std::vector<Entry> entries(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        const QBRuntimeObject* object = qbUnwrap(elements[i]);
+        entries[size_t(i)] = {object ? (quintptr(object) - lowest) >> shift : 0, {object, quint32(i)}};
+    }
+    constexpr int digitBits = 11;
+    constexpr size_t digits = size_t(1) << digitBits;
+    std::vector<Entry> sorted(entries.size());
+    for (int low = 0; (lastPage >> low) != 0; low += digitBits) {
+        std::vector<size_t> start(digits + 1, 0);
+        for (const Entry& entry : entries)
+            ++start[((entry.page >> low) & (digits - 1)) + 1];
+        for (size_t d = 1; d <= digits; ++d)
+            start[d] += start[d - 1];
+        for (const Entry& entry : entries)
+            sorted[start[(entry.page >> low) & (digits - 1)]++] = entry;
+        entries.swap(sorted);
+    }
+    std::vector<Reading> order(entries.size());
+    for (size_t k = 0; k < entries.size(); ++k)
+        order[k] = entries[k].reading;
+    return order;
 }
 
 // Every descriptor's keys, each element visited once for all of them while it is at
-// hand (a list of objects spread over the heap costs a cache miss per visit).
-std::vector<DescriptorKeys> keysFor(const QList<QBSortDescriptor>& descriptors, const QVariantList& elements)
+// hand (a list of objects spread over the heap costs a cache miss per visit). The keys
+// are in reading order: the k-th of each descriptor is that of read[k] (of element k
+// when read is empty).
+std::vector<DescriptorKeys> keysFor(const QList<QBSortDescriptor>& descriptors, const QVariantList& elements,
+                                    const std::vector<Reading>& read)
 {
     const QBClass* cls = QBKeyPathReader::classOfFirstObject(elements);
     const size_t count = size_t(descriptors.size());
+    const qsizetype n = elements.size();
+    const auto objectAt = [&](qsizetype k) {
+        return read.empty() ? qbUnwrap(elements[k]) : read[size_t(k)].object;
+    };
+    // A plain value is read from the list; an object, as its reader reads its QVariant.
+    const auto valueAt = [&](const QBKeyPathReader& reader, qsizetype k) {
+        if (const QBRuntimeObject* object = objectAt(k))
+            return reader.read(object);
+        return reader.read(elements[read.empty() ? k : qsizetype(read[size_t(k)].input)]);
+    };
     std::vector<QBKeyPathReader> readers;
     std::vector<KeyCollector> collectors;
     readers.reserve(count);
     collectors.reserve(count);
     for (const QBSortDescriptor& descriptor : descriptors) {
         readers.emplace_back(QBKeyPath(descriptor.key()), cls);
-        collectors.emplace_back(elements.size());
+        collectors.emplace_back(n);
     }
     std::vector<char> collecting(count, 1);
     size_t stillCollecting = count;
-    for (qsizetype i = 0; i < elements.size() && stillCollecting > 0; ++i) {
+    // Each object is fetched a few reads ahead: the processor's own fetching ahead stops
+    // at page ends, and objects are far apart.
+    constexpr qsizetype ahead = 8;
+    for (qsizetype k = 0; k < n && stillCollecting > 0; ++k) {
+        if (k + ahead < n)
+            if (const QBRuntimeObject* next = objectAt(k + ahead))
+                __builtin_prefetch(next);
+        const QBRuntimeObject* object = objectAt(k);
         for (size_t d = 0; d < count; ++d) {
-            if (collecting[d] && !collect(collectors[d], i, readers[d], elements[i])) {
+            if (collecting[d] && !collect(collectors[d], k, readers[d], object, [&] { return valueAt(readers[d], k); })) {
                 collecting[d] = 0;
                 --stillCollecting;
             }
@@ -472,19 +552,21 @@ std::vector<DescriptorKeys> keysFor(const QList<QBSortDescriptor>& descriptors, 
             continue;
         // The general path reads the values again and keeps them.
         QVariantList values;
-        values.reserve(elements.size());
-        for (const QVariant& element : elements)
-            values.append(readers[d].read(element));
+        values.reserve(n);
+        for (qsizetype k = 0; k < n; ++k)
+            values.append(valueAt(readers[d], k));
         keys[d] = keysFromValues(descriptor, collectors[d].family(), std::move(values));
     }
     return keys;
 }
 
 // The element and its keys for the first two descriptors side by side, so that
-// the sort reads one record per comparison.
+// the sort reads one record per comparison: its place in the keys' reading order and
+// in the list (which orders records the descriptors find equal, as a stable sort would).
 struct SortRecord {
     quint64 key[2];
     quint32 index;
+    quint32 input;
 };
 
 // How two records order by the descriptors in turn: negative, zero or positive.
@@ -507,9 +589,16 @@ int compareRecords(const SortRecord& x, const SortRecord& y, const std::vector<D
     return 0;
 }
 
+// Values that cannot be ordered against each other compare equal to both sides, so the
+// comparison is no strict order: the records go back to the list's order, and a stable
+// sort gives what one comparison at a time gives.
 void sortRecords(std::vector<SortRecord>& records, const std::vector<DescriptorKeys>& keys,
                  const QList<QBSortDescriptor>& descriptors)
 {
+    std::vector<SortRecord> inListOrder(records.size());
+    for (const SortRecord& record : records)
+        inListOrder[record.input] = record;
+    records.swap(inListOrder);
     std::stable_sort(records.begin(), records.end(), [&](const SortRecord& x, const SortRecord& y) {
         return compareRecords(x, y, keys, descriptors) < 0;
     });
@@ -533,22 +622,27 @@ QVariantList qbSortedArrayUsingDescriptors(const QVariantList& elements, const Q
     if (descriptors.isEmpty() || elements.size() < 2)
         return elements;
     const qsizetype n = elements.size();
-    const std::vector<DescriptorKeys> keys = keysFor(descriptors, elements);
+    const std::vector<Reading> read = readingOrder(elements);
+    const std::vector<DescriptorKeys> keys = keysFor(descriptors, elements, read);
     std::vector<SortRecord> records(static_cast<size_t>(n));
-    for (qsizetype i = 0; i < n; ++i) {
-        SortRecord& record = records[size_t(i)];
-        record.index = quint32(i);
+    for (qsizetype k = 0; k < n; ++k) {
+        SortRecord& record = records[size_t(k)];
+        record.index = quint32(k);
+        record.input = read.empty() ? quint32(k) : read[size_t(k)].input;
         for (size_t d = 0; d < 2; ++d)
-            record.key[d] = d < keys.size() && keys[d].kind != KeyKind::General ? keys[d].keys[size_t(i)] : 0;
+            record.key[d] = d < keys.size() && keys[d].kind != KeyKind::General ? keys[d].keys[size_t(k)] : 0;
     }
     const size_t count = keys.size();
     const bool exact = count <= 2 && std::all_of(keys.cbegin(), keys.cend(), [](const DescriptorKeys& k) {
         return k.kind == KeyKind::Rank || k.kind == KeyKind::Number;
     });
     if (exact) {
-        // The common case: the records' two keys say everything.
-        std::stable_sort(records.begin(), records.end(), [](const SortRecord& x, const SortRecord& y) {
-            return x.key[0] != y.key[0] ? x.key[0] < y.key[0] : x.key[1] < y.key[1];
+        // The common case: the records' two keys say everything, and order strictly; the
+        // list's order decides among equal ones, as a stable sort of the list would.
+        std::sort(records.begin(), records.end(), [](const SortRecord& x, const SortRecord& y) {
+            if (x.key[0] != y.key[0])
+                return x.key[0] < y.key[0];
+            return x.key[1] != y.key[1] ? x.key[1] < y.key[1] : x.input < y.input;
         });
     } else {
         sortRecords(records, keys, descriptors);
@@ -559,6 +653,6 @@ QVariantList qbSortedArrayUsingDescriptors(const QVariantList& elements, const Q
     QVariantList out;
     out.reserve(n);
     for (const SortRecord& record : records)
-        out.append(elements[record.index]);
+        out.append(elements[record.input]);
     return out;
 }

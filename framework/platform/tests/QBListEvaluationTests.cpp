@@ -172,6 +172,42 @@ TEST_F(ListEvaluation, SortsAsTheDescriptorsCompare)
     }
 }
 
+TEST_F(ListEvaluation, LongListsSortAsTheDescriptorsCompare)
+{
+    // A long list is read in its objects' memory order, not its own: the result must not
+    // show it. Each object comes ten times in a shuffled list, with maps among them (no
+    // address at all), so that most neighbours tie and keep the list's order.
+    QVariantList shuffled;
+    for (int copy = 0; copy < 10; ++copy)
+        shuffled += objects;
+    shuffled += mixed;
+    QRandomGenerator random(3);
+    for (qsizetype i = shuffled.size() - 1; i > 0; --i)
+        shuffled.swapItemsAt(i, qsizetype(random.bounded(quint32(i + 1))));
+    ASSERT_GT(shuffled.size(), 4096);
+    // Texts alone give integer keys (the quick path); wide decimals and mixed numbers need
+    // the values.
+    const QList<QList<QBSortDescriptor>> cases {
+        {QBSortDescriptor("name", false)},
+        {QBSortDescriptor::localizedStandardSortDescriptor("name")},
+        {QBSortDescriptor("amount", false)},
+        {QBSortDescriptor("name", false), QBSortDescriptor("count")},
+        {QBSortDescriptor("count"), QBSortDescriptor("amount", false), QBSortDescriptor("name")},
+    };
+    for (const auto& descriptors : cases) {
+        SCOPED_TRACE(descriptors.first().key().toStdString());
+        const QVariantList expected = referenceSort(shuffled, descriptors);
+        std::vector<char> equal;
+        EXPECT_EQ(qbSortedArrayUsingDescriptors(shuffled, descriptors, &equal), expected);
+        std::vector<char> expectedEqual(size_t(expected.size()), 0);
+        for (qsizetype k = 1; k < expected.size(); ++k)
+            expectedEqual[size_t(k)] = std::all_of(descriptors.cbegin(), descriptors.cend(), [&](const QBSortDescriptor& d) {
+                return d.compareObject(expected[k - 1], expected[k]) == 0;
+            });
+        EXPECT_EQ(equal, expectedEqual);
+    }
+}
+
 TEST_F(ListEvaluation, FiltersAsEachObjectEvaluates)
 {
     const auto comparison = [](const char* keyPath, const char* op, const QVariant& value) {
