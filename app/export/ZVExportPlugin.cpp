@@ -400,6 +400,48 @@ struct RatioText {
 // variant between, to the same value as the variant's way.
 enum class Reading { Variant, Text, Choice, Truth, Amount, Percent, Date, Category };
 
+// A fixed field of a transaction or a split read as its type, by its class's own getter called
+// straight: the getter its property names, without the property table's call between. Every
+// writer's date, texts, amounts and categories go this way.
+enum class Direct { None, Date, Text, Amount, Category, SplitComment, SplitAmount, SplitCategory };
+
+using TransactionText = const QString& (ZVAbstractTransaction::*)() const;
+
+// The straight reading of a key path already read as its type, and for a text its getter.
+Direct directOf(const QString& keyPath, bool splits, Reading reading, TransactionText& text)
+{
+    using R = Reading;
+    using D = Direct;
+    if (splits) {
+        if (reading == R::Text && keyPath == u"comment")
+            return D::SplitComment;
+        if (reading == R::Amount && keyPath == u"amount")
+            return D::SplitAmount;
+        if (reading == R::Category && keyPath == u"category")
+            return D::SplitCategory;
+        return D::None;
+    }
+    if (reading == R::Date && keyPath == u"date")
+        return D::Date;
+    if (reading == R::Amount && keyPath == u"amount")
+        return D::Amount;
+    if (reading == R::Category && keyPath == u"category")
+        return D::Category;
+    if (reading != R::Text)
+        return D::None;
+    static const std::pair<const char16_t*, TransactionText> texts[] = {
+        {u"name", &ZVAbstractTransaction::name},
+        {u"comment", &ZVAbstractTransaction::comment},
+        {u"number", &ZVAbstractTransaction::number}};
+    for (const auto& [name, getter] : texts) {
+        if (keyPath == QStringView(name)) {
+            text = getter;
+            return D::Text;
+        }
+    }
+    return D::None;
+}
+
 } // namespace
 
 // One mapped field of a run: its key path read through the property tables
@@ -416,6 +458,9 @@ struct ZVExportPlugin::PreparedField {
     // from their amounts and the total read once.
     const RatioText* ratio = nullptr;
     Reading reading = Reading::Variant;
+    // For a source read through its getters: the getter called straight, if the field has one.
+    Direct direct = Direct::None;
+    TransactionText transactionText = nullptr;
     // The stock transformer an amount or a date is read through.
     const AmountText* amountText = nullptr;
     const DateText* dateText = nullptr;
@@ -433,6 +478,9 @@ struct ZVExportPlugin::PreparedField {
     bool byObject = false;
     // A longer path's first property, when it gives an object: without one there is no value.
     const QBProperty* firstObject = nullptr;
+    // That first object is the transaction's investment record: for a source read through its
+    // getters, asked of the transaction straight (most have none).
+    bool throughInvestmentInfo = false;
     // The transaction's amount: also the total its splits' ratios divide by.
     bool isTotal = false;
     struct Decided {
@@ -795,6 +843,7 @@ std::unique_ptr<ZVExportPlugin::Preparation> ZVExportPlugin::prepare() const
             } else if (const QBProperty* first = cls.property(path.keys().first(), path.hashes().first());
                        first && first->type.flags().testFlag(QMetaType::IsPointer)) {
                 field.firstObject = first;
+                field.throughInvestmentInfo = !splits && path.keys().first() == u"investmentTransactionInfo";
             }
             field.isTotal = !splits && keyPath == u"amount";
             const auto found = preparation->transformers.constFind(keyPath);
@@ -805,6 +854,7 @@ std::unique_ptr<ZVExportPlugin::Preparation> ZVExportPlugin::prepare() const
             if (splits && keyPath == u"ratio" && field.property && field.transformer)
                 field.ratio = field.transformer->target<RatioText>();
             field.reading = readingOf(field.property, field.transformer, field.possibleValues.has_value());
+            field.direct = directOf(keyPath, splits, field.reading, field.transactionText);
             field.byObject = field.property && field.transformer && field.reading == Reading::Variant && !field.ratio
                              && field.property->type.flags().testFlag(QMetaType::IsPointer);
             if (field.reading == Reading::Amount)
@@ -1277,6 +1327,57 @@ void ZVExportPlugin::formatFields(const ZVExportedTransaction& record, const Pre
             break;
         }
     };
+    // The same values as readTyped(), through the getters themselves. The source is of exactly
+    // the field's class (read through its getters), a transaction or a split as the field says.
+    auto readDirect = [&](const PreparedField& prepared, qsizetype index, const QBRuntimeObject& source) {
+        using D = Direct;
+        // Cast only as the field says: the source is one or the other.
+        using T = ZVAbstractTransaction;
+        using S = ZVAbstractTransactionSplit;
+        auto owner = [&]() -> const T& { return static_cast<const T&>(source); };
+        auto split = [&]() -> const S& { return static_cast<const S&>(source); };
+        auto writeAmount = [&](const QBDecimal& amount) {
+            if (!amount.isNaN())
+                out.amount(prepared.field, index, *prepared.amountText->text, amount, prepared.amountText->digitsFor(account));
+        };
+        auto writeCategory = [&](const ZVCategory* category) {
+            if (category)
+                out.text(prepared.field, index, prepared.categoryText->of(category));
+        };
+        switch (prepared.direct) {
+        case D::Date:
+            out.text(prepared.field, index, prepared.dateText->of(owner().date()));
+            return;
+        case D::Text: {
+            const QString& text = (owner().*prepared.transactionText)();
+            if (!text.isNull())
+                out.text(prepared.field, index, text);
+            return;
+        }
+        case D::Amount: {
+            const QBDecimal amount = owner().amount();
+            if (prepared.isTotal && &source == transaction)
+                total = amount;
+            writeAmount(amount);
+            return;
+        }
+        case D::Category:
+            writeCategory(owner().category());
+            return;
+        case D::SplitComment:
+            if (!split().comment().isNull())
+                out.text(prepared.field, index, split().comment());
+            return;
+        case D::SplitAmount:
+            writeAmount(split().amount());
+            return;
+        case D::SplitCategory:
+            writeCategory(split().category());
+            return;
+        case D::None:
+            break;
+        }
+    };
     auto fill = [&](const QList<PreparedField>& fields, const QBRuntimeObject* source) {
         if (fields.isEmpty())
             return;
@@ -1286,6 +1387,14 @@ void ZVExportPlugin::formatFields(const ZVExportedTransaction& record, const Pre
         for (qsizetype index = 0; index < fields.size(); ++index) {
             const PreparedField& prepared = fields[index];
             if ((skipsUnread && prepared.unreadWithSplits) || !out.takes(index))
+                continue;
+            if (byGetters && prepared.direct != Direct::None) {
+                readDirect(prepared, index, *source);
+                continue;
+            }
+            // No first object, no value (as rawValueOf() finds through the property).
+            if (byGetters && prepared.throughInvestmentInfo
+                && !static_cast<const ZVAbstractTransaction*>(source)->investmentTransactionInfo())
                 continue;
             if (prepared.ratio && byGetters && !prepared.possibleValues) {
                 if (const std::optional<QBDecimal> percent = quickRatio(source)) {
