@@ -169,8 +169,8 @@ public:
     }
 
 private:
-    // QBDecimal::toString's text, written in place: made backwards in a local buffer and
-    // appended once.
+    // QBDecimal::toString's text, written in place: the digits made backwards in a local
+    // buffer, two at a time, then appended with the point, or the zeros before them, between.
     static void appendPlain(std::u16string& out, const QBDecimal& number)
     {
         const QBDecimal::Mantissa mantissa = number.mantissa();
@@ -178,41 +178,51 @@ private:
             out += u'0';
             return;
         }
-        const int exponent = number.exponent();
-        const int fraction = exponent < 0 ? -exponent : 0;
-        // The longest texts: 38 digits and 127 zeros after them, or "0." and 128 fraction
-        // digits; then the sign.
-        char16_t text[168];
-        char16_t* const end = text + sizeof(text) / sizeof(text[0]);
+        static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                        "8081828384858687888990919293949596979899";
+        // 39 digits at most.
+        char16_t digits[40];
+        char16_t* const end = digits + sizeof(digits) / sizeof(digits[0]);
         char16_t* at = end;
-        // A positive exponent's zeros end the text.
-        if (exponent > 0) {
-            at -= exponent;
-            std::fill(at, end, u'0');
+        QBDecimal::Mantissa wide = mantissa;
+        while (wide > std::numeric_limits<std::uint64_t>::max()) {
+            *--at = char16_t(u'0' + static_cast<int>(wide % 10));
+            wide /= 10;
         }
-        int count = 0;
-        auto put = [&](char16_t c) {
-            *--at = c;
-            if (++count == fraction)
-                *--at = u'.';
-        };
-        if (mantissa <= std::numeric_limits<std::uint64_t>::max()) {
-            for (auto m = static_cast<std::uint64_t>(mantissa); m != 0; m /= 10)
-                put(char16_t(u'0' + static_cast<int>(m % 10)));
+        auto m = static_cast<std::uint64_t>(wide);
+        for (; m >= 100; m /= 100) {
+            const char* pair = pairs + 2 * (m % 100);
+            *--at = char16_t(pair[1]);
+            *--at = char16_t(pair[0]);
+        }
+        if (m >= 10) {
+            *--at = char16_t(pairs[2 * m + 1]);
+            *--at = char16_t(pairs[2 * m]);
         } else {
-            for (QBDecimal::Mantissa m = mantissa; m != 0; m /= 10)
-                put(char16_t(u'0' + static_cast<int>(m % 10)));
+            *--at = char16_t(u'0' + m);
         }
-        if (fraction > 0 && count <= fraction) {
-            // Fewer digits than the fraction: zeros up to the point, which the loop put when
-            // the count reached it, and one before it.
-            while (count < fraction)
-                put(u'0');
-            *--at = u'0';
-        }
+        const size_t count = size_t(end - at);
+        const int exponent = number.exponent();
         if (number.isNegative())
-            *--at = u'-';
-        out.append(at, size_t(end - at));
+            out += u'-';
+        if (exponent >= 0) {
+            // A positive exponent's zeros end the text.
+            out.append(at, count);
+            out.append(size_t(exponent), u'0');
+            return;
+        }
+        const size_t fraction = size_t(-exponent);
+        if (count > fraction) {
+            out.append(at, count - fraction);
+            out += u'.';
+            out.append(end - fraction, fraction);
+            return;
+        }
+        // Fewer digits than the fraction: "0." and zeros up to them.
+        out.append(u"0.");
+        out.append(fraction - count, u'0');
+        out.append(at, count);
     }
 
     // Banker's rounding to the fraction digits, as decimalNumberByRoundingAccordingToBehavior
