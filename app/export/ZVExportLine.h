@@ -3,6 +3,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 // A writer's reused line of text, written through a pointer into room asked for beforehand: a
@@ -23,7 +24,7 @@ public:
     }
     void grow(const char16_t* end) { size_ = size_t(end - units_.data()); }
 
-    void append(QStringView text) { grow(std::copy_n(text.utf16(), text.size(), room(size_t(text.size())))); }
+    void append(QStringView text) { grow(copyUnits(room(size_t(text.size())), text.utf16(), size_t(text.size()))); }
     void append(char16_t unit)
     {
         char16_t* at = room(1);
@@ -35,6 +36,27 @@ public:
     {
         char16_t* at = room(end - begin);
         grow(std::copy(units_.data() + begin, units_.data() + end, at));
+    }
+
+    // Count units copied to at, returning their end: a line's pieces are a few units long, where
+    // a call to copy them costs more than the copy.
+    static char16_t* copyUnits(char16_t* at, const char16_t* from, size_t count)
+    {
+        for (; count >= 8; count -= 8, at += 8, from += 8)
+            std::memcpy(at, from, 8 * sizeof(char16_t));
+        if (count & 4) {
+            std::memcpy(at, from, 4 * sizeof(char16_t));
+            at += 4;
+            from += 4;
+        }
+        if (count & 2) {
+            std::memcpy(at, from, 2 * sizeof(char16_t));
+            at += 2;
+            from += 2;
+        }
+        if (count & 1)
+            *at++ = *from;
+        return at;
     }
 
 private:

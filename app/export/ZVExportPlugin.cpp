@@ -169,8 +169,8 @@ public:
     }
 
 private:
-    // QBDecimal::toString's text, written in place: made backwards in a local buffer and
-    // appended once.
+    // QBDecimal::toString's text, written in place: the digits made backwards in a local
+    // buffer, two at a time, then appended with the point, or the zeros before them, between.
     static void appendPlain(std::u16string& out, const QBDecimal& number)
     {
         const QBDecimal::Mantissa mantissa = number.mantissa();
@@ -178,41 +178,51 @@ private:
             out += u'0';
             return;
         }
-        const int exponent = number.exponent();
-        const int fraction = exponent < 0 ? -exponent : 0;
-        // The longest texts: 38 digits and 127 zeros after them, or "0." and 128 fraction
-        // digits; then the sign.
-        char16_t text[168];
-        char16_t* const end = text + sizeof(text) / sizeof(text[0]);
+        static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                        "8081828384858687888990919293949596979899";
+        // 39 digits at most.
+        char16_t digits[40];
+        char16_t* const end = digits + sizeof(digits) / sizeof(digits[0]);
         char16_t* at = end;
-        // A positive exponent's zeros end the text.
-        if (exponent > 0) {
-            at -= exponent;
-            std::fill(at, end, u'0');
+        QBDecimal::Mantissa wide = mantissa;
+        while (wide > std::numeric_limits<std::uint64_t>::max()) {
+            *--at = char16_t(u'0' + static_cast<int>(wide % 10));
+            wide /= 10;
         }
-        int count = 0;
-        auto put = [&](char16_t c) {
-            *--at = c;
-            if (++count == fraction)
-                *--at = u'.';
-        };
-        if (mantissa <= std::numeric_limits<std::uint64_t>::max()) {
-            for (auto m = static_cast<std::uint64_t>(mantissa); m != 0; m /= 10)
-                put(char16_t(u'0' + static_cast<int>(m % 10)));
+        auto m = static_cast<std::uint64_t>(wide);
+        for (; m >= 100; m /= 100) {
+            const char* pair = pairs + 2 * (m % 100);
+            *--at = char16_t(pair[1]);
+            *--at = char16_t(pair[0]);
+        }
+        if (m >= 10) {
+            *--at = char16_t(pairs[2 * m + 1]);
+            *--at = char16_t(pairs[2 * m]);
         } else {
-            for (QBDecimal::Mantissa m = mantissa; m != 0; m /= 10)
-                put(char16_t(u'0' + static_cast<int>(m % 10)));
+            *--at = char16_t(u'0' + m);
         }
-        if (fraction > 0 && count <= fraction) {
-            // Fewer digits than the fraction: zeros up to the point, which the loop put when
-            // the count reached it, and one before it.
-            while (count < fraction)
-                put(u'0');
-            *--at = u'0';
-        }
+        const size_t count = size_t(end - at);
+        const int exponent = number.exponent();
         if (number.isNegative())
-            *--at = u'-';
-        out.append(at, size_t(end - at));
+            out += u'-';
+        if (exponent >= 0) {
+            // A positive exponent's zeros end the text.
+            out.append(at, count);
+            out.append(size_t(exponent), u'0');
+            return;
+        }
+        const size_t fraction = size_t(-exponent);
+        if (count > fraction) {
+            out.append(at, count - fraction);
+            out += u'.';
+            out.append(end - fraction, fraction);
+            return;
+        }
+        // Fewer digits than the fraction: "0." and zeros up to them.
+        out.append(u"0.");
+        out.append(fraction - count, u'0');
+        out.append(at, count);
     }
 
     // Banker's rounding to the fraction digits, as decimalNumberByRoundingAccordingToBehavior
@@ -400,6 +410,48 @@ struct RatioText {
 // variant between, to the same value as the variant's way.
 enum class Reading { Variant, Text, Choice, Truth, Amount, Percent, Date, Category };
 
+// A fixed field of a transaction or a split read as its type, by its class's own getter called
+// straight: the getter its property names, without the property table's call between. Every
+// writer's date, texts, amounts and categories go this way.
+enum class Direct { None, Date, Text, Amount, Category, SplitComment, SplitAmount, SplitCategory };
+
+using TransactionText = const QString& (ZVAbstractTransaction::*)() const;
+
+// The straight reading of a key path already read as its type, and for a text its getter.
+Direct directOf(const QString& keyPath, bool splits, Reading reading, TransactionText& text)
+{
+    using R = Reading;
+    using D = Direct;
+    if (splits) {
+        if (reading == R::Text && keyPath == u"comment")
+            return D::SplitComment;
+        if (reading == R::Amount && keyPath == u"amount")
+            return D::SplitAmount;
+        if (reading == R::Category && keyPath == u"category")
+            return D::SplitCategory;
+        return D::None;
+    }
+    if (reading == R::Date && keyPath == u"date")
+        return D::Date;
+    if (reading == R::Amount && keyPath == u"amount")
+        return D::Amount;
+    if (reading == R::Category && keyPath == u"category")
+        return D::Category;
+    if (reading != R::Text)
+        return D::None;
+    static const std::pair<const char16_t*, TransactionText> texts[] = {
+        {u"name", &ZVAbstractTransaction::name},
+        {u"comment", &ZVAbstractTransaction::comment},
+        {u"number", &ZVAbstractTransaction::number}};
+    for (const auto& [name, getter] : texts) {
+        if (keyPath == QStringView(name)) {
+            text = getter;
+            return D::Text;
+        }
+    }
+    return D::None;
+}
+
 } // namespace
 
 // One mapped field of a run: its key path read through the property tables
@@ -416,6 +468,9 @@ struct ZVExportPlugin::PreparedField {
     // from their amounts and the total read once.
     const RatioText* ratio = nullptr;
     Reading reading = Reading::Variant;
+    // For a source read through its getters: the getter called straight, if the field has one.
+    Direct direct = Direct::None;
+    TransactionText transactionText = nullptr;
     // The stock transformer an amount or a date is read through.
     const AmountText* amountText = nullptr;
     const DateText* dateText = nullptr;
@@ -433,6 +488,9 @@ struct ZVExportPlugin::PreparedField {
     bool byObject = false;
     // A longer path's first property, when it gives an object: without one there is no value.
     const QBProperty* firstObject = nullptr;
+    // That first object is the transaction's investment record: for a source read through its
+    // getters, asked of the transaction straight (most have none).
+    bool throughInvestmentInfo = false;
     // The transaction's amount: also the total its splits' ratios divide by.
     bool isTotal = false;
     struct Decided {
@@ -795,6 +853,7 @@ std::unique_ptr<ZVExportPlugin::Preparation> ZVExportPlugin::prepare() const
             } else if (const QBProperty* first = cls.property(path.keys().first(), path.hashes().first());
                        first && first->type.flags().testFlag(QMetaType::IsPointer)) {
                 field.firstObject = first;
+                field.throughInvestmentInfo = !splits && path.keys().first() == u"investmentTransactionInfo";
             }
             field.isTotal = !splits && keyPath == u"amount";
             const auto found = preparation->transformers.constFind(keyPath);
@@ -805,6 +864,7 @@ std::unique_ptr<ZVExportPlugin::Preparation> ZVExportPlugin::prepare() const
             if (splits && keyPath == u"ratio" && field.property && field.transformer)
                 field.ratio = field.transformer->target<RatioText>();
             field.reading = readingOf(field.property, field.transformer, field.possibleValues.has_value());
+            field.direct = directOf(keyPath, splits, field.reading, field.transactionText);
             field.byObject = field.property && field.transformer && field.reading == Reading::Variant && !field.ratio
                              && field.property->type.flags().testFlag(QMetaType::IsPointer);
             if (field.reading == Reading::Amount)
@@ -1277,6 +1337,57 @@ void ZVExportPlugin::formatFields(const ZVExportedTransaction& record, const Pre
             break;
         }
     };
+    // The same values as readTyped(), through the getters themselves. The source is of exactly
+    // the field's class (read through its getters), a transaction or a split as the field says.
+    auto readDirect = [&](const PreparedField& prepared, qsizetype index, const QBRuntimeObject& source) {
+        using D = Direct;
+        // Cast only as the field says: the source is one or the other.
+        using T = ZVAbstractTransaction;
+        using S = ZVAbstractTransactionSplit;
+        auto owner = [&]() -> const T& { return static_cast<const T&>(source); };
+        auto split = [&]() -> const S& { return static_cast<const S&>(source); };
+        auto writeAmount = [&](const QBDecimal& amount) {
+            if (!amount.isNaN())
+                out.amount(prepared.field, index, *prepared.amountText->text, amount, prepared.amountText->digitsFor(account));
+        };
+        auto writeCategory = [&](const ZVCategory* category) {
+            if (category)
+                out.text(prepared.field, index, prepared.categoryText->of(category));
+        };
+        switch (prepared.direct) {
+        case D::Date:
+            out.text(prepared.field, index, prepared.dateText->of(owner().date()));
+            return;
+        case D::Text: {
+            const QString& text = (owner().*prepared.transactionText)();
+            if (!text.isNull())
+                out.text(prepared.field, index, text);
+            return;
+        }
+        case D::Amount: {
+            const QBDecimal amount = owner().amount();
+            if (prepared.isTotal && &source == transaction)
+                total = amount;
+            writeAmount(amount);
+            return;
+        }
+        case D::Category:
+            writeCategory(owner().category());
+            return;
+        case D::SplitComment:
+            if (!split().comment().isNull())
+                out.text(prepared.field, index, split().comment());
+            return;
+        case D::SplitAmount:
+            writeAmount(split().amount());
+            return;
+        case D::SplitCategory:
+            writeCategory(split().category());
+            return;
+        case D::None:
+            break;
+        }
+    };
     auto fill = [&](const QList<PreparedField>& fields, const QBRuntimeObject* source) {
         if (fields.isEmpty())
             return;
@@ -1286,6 +1397,14 @@ void ZVExportPlugin::formatFields(const ZVExportedTransaction& record, const Pre
         for (qsizetype index = 0; index < fields.size(); ++index) {
             const PreparedField& prepared = fields[index];
             if ((skipsUnread && prepared.unreadWithSplits) || !out.takes(index))
+                continue;
+            if (byGetters && prepared.direct != Direct::None) {
+                readDirect(prepared, index, *source);
+                continue;
+            }
+            // No first object, no value (as rawValueOf() finds through the property).
+            if (byGetters && prepared.throughInvestmentInfo
+                && !static_cast<const ZVAbstractTransaction*>(source)->investmentTransactionInfo())
                 continue;
             if (prepared.ratio && byGetters && !prepared.possibleValues) {
                 if (const std::optional<QBDecimal> percent = quickRatio(source)) {

@@ -130,7 +130,7 @@ void appendFilledCell(Line& line, QStringView text, const QString& separator, bo
     // Anything else is looked at by the rule itself, in place.
     if (isPlainCell(text, separator)
         || !QB::CSVFieldNeedsQuotes(QString::fromRawData(text.data(), text.size()), separator)) {
-        line.grow(std::copy_n(text.utf16(), text.size(), at));
+        line.grow(Line::copyUnits(at, text.utf16(), size_t(text.size())));
         return;
     }
     *at++ = u'"';

@@ -2,7 +2,9 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -75,6 +77,18 @@ QSet<QString> categoryFields(const QVariantMap& mapping)
     return fields;
 }
 
+// A line's code as written: most codes are one letter, copied as one fixed block of units.
+struct LineCode {
+    static constexpr qsizetype Fixed = 8;
+    explicit LineCode(const QString& text)
+        : text(text)
+    {
+        std::copy_n(QStringView(text).utf16(), std::min(text.size(), Fixed), units);
+    }
+    QString text;
+    char16_t units[Fixed] = {};
+};
+
 // A list of output fields as one run writes them: each field's line code and
 // whether a transfer's bracketed account stands in its value, decided once.
 struct LineFields {
@@ -82,20 +96,21 @@ struct LineFields {
         : fields(fields)
     {
         for (const QString& field : fields) {
-            this->codes.append(codes ? lineCode(field) : field);
+            this->codes.emplace_back(codes ? lineCode(field) : field);
             transfers.append(transferFields.contains(field));
         }
     }
     const QStringList& fields;
-    QStringList codes;
+    std::vector<LineCode> codes;
     QList<bool> transfers;
 };
 
 // One transaction's lines, reused: each line asks for its room once.
 using Lines = ZVExportLine;
 
-// The value as oneLine() makes it, written at at (room for the value's size): a scan without
-// branches tells the common value of one line, copied whole; the others are rewritten.
+// The value as oneLine() makes it, written at at (room for the value's size): the scan without
+// branches that tells the common value of one line copies it on the way; the others are
+// rewritten. Values are short: a call to copy them would cost more than the copy.
 char16_t* writeOneLine(char16_t* at, QStringView value)
 {
     const char16_t* units = value.utf16();
@@ -107,13 +122,17 @@ char16_t* writeOneLine(char16_t* at, QStringView value)
     const __m128i carriage = _mm_set1_epi16(u'\r');
     for (; i + 8 <= size; i += 8) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + i), chunk);
         breaks |= _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(chunk, feed), _mm_cmpeq_epi16(chunk, carriage))) != 0;
     }
 #endif
-    for (; i < size; ++i)
-        breaks |= (units[i] == u'\n') | (units[i] == u'\r');
+    for (; i < size; ++i) {
+        const char16_t c = units[i];
+        at[i] = c;
+        breaks |= (c == u'\n') | (c == u'\r');
+    }
     if (!breaks)
-        return std::copy_n(units, size, at);
+        return at + size;
     for (qsizetype k = 0; k < size; ++k) {
         const char16_t c = units[k];
         if (c == u'\r' && k + 1 < size && units[k + 1] == u'\n')
@@ -124,11 +143,16 @@ char16_t* writeOneLine(char16_t* at, QStringView value)
 }
 
 // A line of its code, the value made one line, and the line feed.
-void appendLine(Lines& out, const QString& code, QStringView value)
+void appendLine(Lines& out, const LineCode& code, QStringView value)
 {
-    char16_t* at = out.room(size_t(code.size() + value.size() + 1));
-    at = std::copy_n(QStringView(code).utf16(), code.size(), at);
-    at = writeOneLine(at, value);
+    const qsizetype size = code.text.size();
+    // Room beyond the line for the code's whole block.
+    char16_t* at = out.room(size_t(size + value.size() + 1 + LineCode::Fixed));
+    if (size <= LineCode::Fixed)
+        std::copy_n(code.units, LineCode::Fixed, at);
+    else
+        std::copy_n(QStringView(code.text).utf16(), size, at);
+    at = writeOneLine(at + size, value);
     *at++ = u'\n';
     out.grow(at);
 }
@@ -140,14 +164,14 @@ void appendFields(Lines& out, const LineFields& lines, const ZVExportedCells& ce
     for (qsizetype i = 0; i < lines.fields.size(); ++i) {
         if (!transfer.isNull() && lines.transfers[i]) {
             // The bracketed account is one line already.
-            out.append(lines.codes[i]);
+            out.append(lines.codes[size_t(i)].text);
             out.append(transfer);
             out.append(u'\n');
             continue;
         }
         if (split < 0 ? !cells.has(i) : !cells.hasSplit(split, i))
             continue;
-        appendLine(out, lines.codes[i], split < 0 ? cells.text(i) : cells.splitText(split, i));
+        appendLine(out, lines.codes[size_t(i)], split < 0 ? cells.text(i) : cells.splitText(split, i));
     }
 }
 
