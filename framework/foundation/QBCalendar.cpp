@@ -4,13 +4,35 @@
 
 #include <QLocale>
 
+#include <array>
+#include <limits>
+#include <memory>
+
 namespace {
+
+// The first instants of 256 consecutive days, in ms since the epoch, filled as they are asked:
+// a document's days cluster, so a few blocks hold them at 8 bytes a day.
+struct DayStarts {
+    static constexpr int DaysShift = 8;
+    static constexpr qint64 Unknown = std::numeric_limits<qint64>::min();
+    static constexpr qint64 Invalid = Unknown + 1;
+    std::array<qint64, size_t(1) << DaysShift> msecs;
+    DayStarts() { msecs.fill(Unknown); }
+};
 
 // The first instant of a day in the system's zone.
 QDateTime startOfLocalDay(const QDate& date)
 {
-    thread_local QBLocalZoneCache<qint64, QDateTime> cache;
-    return cache.value(date.toJulianDay(), [&] { return date.startOfDay(Qt::LocalTime).toUTC(); });
+    thread_local QBLocalZoneCache<qint64, std::shared_ptr<DayStarts>, 64> cache; // 64 blocks: some 45 years
+    const qint64 day = date.toJulianDay();
+    const std::shared_ptr<DayStarts>& block =
+        cache.value(day >> DayStarts::DaysShift, [] { return std::make_shared<DayStarts>(); });
+    qint64& msecs = block->msecs[size_t(day & ((qint64(1) << DayStarts::DaysShift) - 1))];
+    if (msecs == DayStarts::Unknown) {
+        const QDateTime start = date.startOfDay(Qt::LocalTime);
+        msecs = start.isValid() ? start.toMSecsSinceEpoch() : DayStarts::Invalid;
+    }
+    return msecs == DayStarts::Invalid ? QDateTime() : QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 // Orders texts case-insensitively in the current locale: -1, 0 or 1.
 int QBCountedSetCompareTexts(const QString& a, const QString& b);
@@ -22,8 +23,12 @@ int QBCountedSetCompareTexts(const QString& a, const QString& b);
 template <class T>
 class QBCountedSetOf {
 public:
-    bool containsObject(const T& object) const { return counts_.value(object) > 0; }
-    qsizetype countForObject(const T& object) const { return counts_.value(object); }
+    bool containsObject(const T& object) const { return countForObject(object) > 0; }
+    qsizetype countForObject(const T& object) const
+    {
+        auto it = entries_.constFind(object);
+        return it == entries_.cend() ? 0 : it.value().count;
+    }
 
     // How a represented object is remembered. Watched: a destroyed object is
     // no longer returned. OutlivesSet: by plain pointer, for a caller that knows
@@ -35,9 +40,10 @@ public:
     void addObject(const T& object, QBRuntimeObject* representedObject = nullptr,
                    Represented kind = Represented::Watched)
     {
-        ++counts_[object];
+        Entry& entry = entries_[object];
+        ++entry.count;
         if (representedObject)
-            representedObjects_[object].list.append(Record(representedObject, kind));
+            entry.records.list.append(Record(representedObject, kind));
         sorted_.reset();
         notifyChangeObservers();
     }
@@ -50,9 +56,10 @@ public:
     {
         if (count <= 0)
             return;
-        counts_[object] += count;
+        Entry& entry = entries_[object];
+        entry.count += count;
         if (!representedObjects.isEmpty()) {
-            QList<Record>& list = representedObjects_[object].list;
+            QList<Record>& list = entry.records.list;
             list.reserve(list.size() + representedObjects.size());
             for (QBRuntimeObject* represented : representedObjects)
                 list.append(Record(represented, kind));
@@ -65,22 +72,22 @@ public:
     // counts the value once less; a value counted down to zero leaves the set.
     void removeObject(const T& object, const QBRuntimeObject* representedObject = nullptr)
     {
-        if (representedObject) {
-            auto it = representedObjects_.find(object);
-            if (it != representedObjects_.end()) {
+        auto it = entries_.find(object);
+        if (it != entries_.end()) {
+            Entry& entry = it.value();
+            if (representedObject && !entry.records.list.isEmpty()) {
                 // Noted now, applied in one pass once they are many: removing the
                 // records of many objects sharing a value costs no search each.
-                Records& records = it.value();
+                Records& records = entry.records;
                 ++records.forgotten[representedObject];
                 if (++records.forgottenCount * 2 > records.list.size())
                     records.compact();
-                if (records.list.isEmpty())
-                    representedObjects_.erase(it);
             }
+            if (entry.count > 0)
+                --entry.count;
+            if (entry.count == 0 && entry.records.list.isEmpty())
+                entries_.erase(it);
         }
-        auto count = counts_.find(object);
-        if (count != counts_.end() && --count.value() <= 0)
-            counts_.erase(count);
         sorted_.reset();
         notifyChangeObservers();
     }
@@ -99,7 +106,7 @@ public:
 
     QBCountedSetOf() = default;
     QBCountedSetOf(const QBCountedSetOf& other)
-        : counts_(other.counts_), representedObjects_(other.representedObjects_), sorted_(other.sorted_)
+        : entries_(other.entries_), sorted_(other.sorted_)
     {
         watchAllRepresentedObjects();
     }
@@ -107,8 +114,7 @@ public:
     {
         if (this == &other)
             return *this;
-        counts_ = other.counts_;
-        representedObjects_ = other.representedObjects_;
+        entries_ = other.entries_;
         sorted_ = other.sorted_;
         watchAllRepresentedObjects();
         notifyChangeObservers();
@@ -120,17 +126,24 @@ public:
     const QList<T>& sortedObjects() const
     {
         if (!sorted_) {
-            QList<T> objects = counts_.keys();
-            std::sort(objects.begin(), objects.end(), [this](const T& a, const T& b) {
-                const qsizetype ca = counts_.value(a), cb = counts_.value(b);
-                if (ca != cb)
-                    return ca > cb;
+            std::vector<std::pair<qsizetype, const T*>> counted;
+            counted.reserve(size_t(entries_.size()));
+            for (auto it = entries_.cbegin(); it != entries_.cend(); ++it)
+                if (it.value().count > 0)
+                    counted.emplace_back(it.value().count, &it.key());
+            std::sort(counted.begin(), counted.end(), [](const auto& a, const auto& b) {
+                if (a.first != b.first)
+                    return a.first > b.first;
                 if constexpr (std::is_same_v<T, QString>) {
-                    if (const int order = QBCountedSetCompareTexts(a, b))
+                    if (const int order = QBCountedSetCompareTexts(*a.second, *b.second))
                         return order < 0;
                 }
-                return a < b;
+                return *a.second < *b.second;
             });
+            QList<T> objects;
+            objects.reserve(qsizetype(counted.size()));
+            for (const auto& [count, object] : counted)
+                objects.append(*object);
             sorted_ = std::move(objects);
         }
         return *sorted_;
@@ -140,18 +153,28 @@ public:
     QList<QBRuntimeObject*> representedObjects(const T& object) const
     {
         QList<QBRuntimeObject*> alive;
-        auto it = representedObjects_.find(object);
-        if (it == representedObjects_.end())
+        auto it = entries_.find(object);
+        if (it == entries_.end())
             return alive;
-        it.value().compact();
-        for (const Record& record : std::as_const(it.value().list)) {
+        Records& records = it.value().records;
+        records.compact();
+        for (const Record& record : std::as_const(records.list)) {
             if (QBRuntimeObject* represented = record.get())
                 alive.append(represented);
         }
         return alive;
     }
 
-    const QHash<T, qsizetype>& set() const { return counts_; }
+    // Each value counted, with its count.
+    QHash<T, qsizetype> set() const
+    {
+        QHash<T, qsizetype> counts;
+        counts.reserve(entries_.size());
+        for (auto it = entries_.cbegin(); it != entries_.cend(); ++it)
+            if (it.value().count > 0)
+                counts.insert(it.key(), it.value().count);
+        return counts;
+    }
 
 private:
     void notifyChangeObservers()
@@ -207,8 +230,8 @@ private:
 
     void watchAllRepresentedObjects()
     {
-        for (auto it = representedObjects_.begin(); it != representedObjects_.end(); ++it)
-            for (Record& record : it.value().list)
+        for (auto it = entries_.begin(); it != entries_.end(); ++it)
+            for (Record& record : it.value().records.list)
                 record.watch();
     }
 
@@ -242,8 +265,14 @@ private:
         }
     };
 
-    QHash<T, qsizetype> counts_;
-    mutable QHash<T, Records> representedObjects_;
+    // A value's count and its records share one node: one text and one hash node per
+    // distinct value. A value may keep records at count zero (removed without its
+    // object); it is no longer counted nor sorted, and leaves once it has neither.
+    struct Entry {
+        qsizetype count = 0;
+        Records records;
+    };
+    mutable QHash<T, Entry> entries_;
     mutable std::optional<QList<T>> sorted_;
     std::map<quint64, ChangeObserver> changeObservers_;
     quint64 lastObserverID_ = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -120,4 +121,74 @@ TEST(QBCountedSet, ObserversHearEveryChangeUntilRemoved)
     set.removeChangeObserver(id);
     set.addObject("Food");
     EXPECT_EQ(changes, 3);
+}
+
+// A value's count and its records live together: random additions and removals,
+// with and without represented objects, are held to a plain model of both. A value
+// counted down to zero while it still has records keeps them, uncounted.
+TEST(QBCountedSet, CountsAndRecordsFollowAModelThroughRandomChanges)
+{
+    const QStringList texts{"Rent", "rent", "Bakery", "Esso", "Salary"};
+    std::vector<std::unique_ptr<QBRuntimeObject>> owners;
+    for (int i = 0; i < 4; ++i)
+        owners.push_back(std::make_unique<QBRuntimeObject>());
+    std::map<QString, qsizetype> counts;
+    std::map<QString, QList<QBRuntimeObject*>> records;
+    QBCountedSet set;
+    // Compared as vectors: Qt compares two empty lists through a null memcmp.
+    auto listed = [](const QList<QBRuntimeObject*>& list) { return std::vector<QBRuntimeObject*>(list.begin(), list.end()); };
+    quint32 seed = 96;
+    auto next = [&seed](quint32 bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const QString& text = texts[qsizetype(next(quint32(texts.size())))];
+        QBRuntimeObject* owner = next(3) == 0 ? nullptr : owners[next(quint32(owners.size()))].get();
+        const quint32 what = next(10);
+        if (what < 4) {
+            set.addObject(text, owner, next(2) ? QBCountedSet::Represented::Watched
+                                               : QBCountedSet::Represented::OutlivesSet);
+            ++counts[text];
+            if (owner)
+                records[text].append(owner);
+        } else if (what < 5) {
+            const qsizetype many = qsizetype(next(4));
+            QList<QBRuntimeObject*> represented;
+            if (owner)
+                represented = QList<QBRuntimeObject*>(many, owner);
+            set.addObjectCount(text, many, represented, QBCountedSet::Represented::OutlivesSet);
+            counts[text] += many;
+            if (many > 0)
+                records[text].append(represented);
+        } else {
+            // An owner is removed only from a value that records it.
+            if (owner && !records[text].contains(owner))
+                owner = nullptr;
+            set.removeObject(text, owner);
+            if (counts[text] > 0)
+                --counts[text];
+            if (owner)
+                records[text].removeOne(owner);
+        }
+        if (step % 7 != 0)
+            continue;
+        QHash<QString, qsizetype> expectedCounts;
+        for (const auto& [value, count] : counts)
+            if (count > 0)
+                expectedCounts.insert(value, count);
+        ASSERT_EQ(set.set(), expectedCounts) << "step " << step;
+        ASSERT_EQ(set.sortedObjects().size(), expectedCounts.size()) << "step " << step;
+        for (qsizetype i = 1; i < set.sortedObjects().size(); ++i)
+            ASSERT_GE(set.countForObject(set.sortedObjects()[i - 1]), set.countForObject(set.sortedObjects()[i]));
+        for (const QString& value : texts) {
+            ASSERT_EQ(set.containsObject(value), counts[value] > 0) << qPrintable(value) << " at step " << step;
+            ASSERT_EQ(listed(set.representedObjects(value)), listed(records[value]))
+                << qPrintable(value) << " at step " << step;
+        }
+    }
+    const QBCountedSet copy = set;
+    for (const QString& value : texts)
+        EXPECT_EQ(listed(copy.representedObjects(value)), listed(records[value])) << qPrintable(value);
+    EXPECT_EQ(copy.set(), set.set());
 }

@@ -89,6 +89,31 @@ TEST(QBDateExtensions, ArithmeticClampsToTheMonthEnd)
 }
 
 // Wall-clock times skipped by a daylight-saving change gave no date at all.
+// A day's first instant is remembered per zone: read again, across more days than are
+// remembered at once, and after the zone changes, it stays the zone's own (São Paulo
+// skipped midnight when its summer time began).
+TEST(QBDateExtensions, DayStartsStayTheZonesOwnAsTheyAreRemembered)
+{
+    const char* const zones[] = {"UTC", "Europe/Zurich", "America/Sao_Paulo", "Pacific/Auckland", "Europe/Zurich"};
+    for (const char* zone : zones) {
+        ScopedTimeZone tz(zone);
+        SCOPED_TRACE(zone);
+        QBCalendar& calendar = QBCalendar::threadSafeCalendar();
+        for (int pass = 0; pass < 2; ++pass) {
+            // Every 37th day over two centuries, then every day of one year, read twice.
+            for (QDate day(1900, 1, 1); day < QDate(2100, 1, 1); day = day.addDays(37))
+                ASSERT_EQ(calendar.fromCalendarTime(day, QTime(0, 0)), day.startOfDay(Qt::LocalTime).toUTC())
+                    << day.toString(Qt::ISODate).toStdString();
+            for (QDate day(2018, 1, 1); day < QDate(2019, 1, 1); day = day.addDays(1))
+                ASSERT_EQ(calendar.fromCalendarTime(day, QTime(0, 0)), day.startOfDay(Qt::LocalTime).toUTC())
+                    << day.toString(Qt::ISODate).toStdString();
+        }
+    }
+    ScopedTimeZone saoPaulo("America/Sao_Paulo");
+    EXPECT_EQ(shown(QBCalendar::threadSafeCalendar().fromCalendarTime(QDate(2018, 11, 4), QTime(0, 0))),
+              QStringLiteral("2018-11-04 01:00:00"));
+}
+
 TEST(QBDateExtensions, SkippedWallClockTimesMoveForward)
 {
     ScopedTimeZone tz("Europe/Zurich");
