@@ -64,6 +64,13 @@ QStringList groupsAndBalances(ZVTransactionsDataSource& shown)
     return lines;
 }
 
+// The list sorted by date the other way, the index deciding within a day.
+void reverseDateOrder(ZVTransactionsDataSource& list)
+{
+    const bool ascending = list.observer()->sortDescriptors().first().ascending();
+    list.observer()->setSortDescriptors({QBSortDescriptor("date", !ascending), QBSortDescriptor("index")});
+}
+
 // Whether each group's rows are linked to their neighbours, and only to them.
 bool rowsLinkedWithinTheirGroups(ZVTransactionsDataSource& shown)
 {
@@ -462,8 +469,7 @@ TEST_F(ZVTransactionsDataSourceTest, RandomSmallBurstsMatchAFreshList)
     int kept = 0;
     for (int round = 0; round < 120; ++round) {
         if (round % 30 == 29)
-            list->observer()->setSortDescriptors(
-                {QBSortDescriptor("date", !list->observer()->sortDescriptors().first().ascending()), QBSortDescriptor("index")});
+            reverseDateOrder(*list);
         if (round % 40 == 20)
             list->setSearchString(list->searchString().isEmpty() ? QStringLiteral("1") : QString());
         for (int k = 1 + int(random.bounded(4)); k > 0; --k) {
@@ -534,8 +540,7 @@ TEST_F(ZVTransactionsDataSourceTest, RandomLargeBurstsMatchAFreshList)
     int kept = 0;
     for (int round = 0; round < 60; ++round) {
         if (round % 20 == 10)
-            list->observer()->setSortDescriptors(
-                {QBSortDescriptor("date", !list->observer()->sortDescriptors().first().ascending()), QBSortDescriptor("index")});
+            reverseDateOrder(*list);
         switch (random.bounded(5)) {
         case 0:
             bookMany(33 + int(random.bounded(60)));
