@@ -422,31 +422,28 @@ Direct directOf(const QString& keyPath, bool splits, Reading reading, Transactio
 {
     using R = Reading;
     using D = Direct;
-    if (splits) {
-        if (reading == R::Text && keyPath == u"comment")
-            return D::SplitComment;
-        if (reading == R::Amount && keyPath == u"amount")
-            return D::SplitAmount;
-        if (reading == R::Category && keyPath == u"category")
-            return D::SplitCategory;
-        return D::None;
-    }
-    if (reading == R::Date && keyPath == u"date")
-        return D::Date;
-    if (reading == R::Amount && keyPath == u"amount")
-        return D::Amount;
-    if (reading == R::Category && keyPath == u"category")
-        return D::Category;
-    if (reading != R::Text)
-        return D::None;
-    static const std::pair<const char16_t*, TransactionText> texts[] = {
-        {u"name", &ZVAbstractTransaction::name},
-        {u"comment", &ZVAbstractTransaction::comment},
-        {u"number", &ZVAbstractTransaction::number}};
-    for (const auto& [name, getter] : texts) {
-        if (keyPath == QStringView(name)) {
-            text = getter;
-            return D::Text;
+    struct Straight {
+        bool splits;
+        Reading reading;
+        const char16_t* keyPath;
+        Direct direct;
+        TransactionText text;
+    };
+    static const Straight straight[] = {
+        {true, R::Text, u"comment", D::SplitComment, nullptr},
+        {true, R::Amount, u"amount", D::SplitAmount, nullptr},
+        {true, R::Category, u"category", D::SplitCategory, nullptr},
+        {false, R::Date, u"date", D::Date, nullptr},
+        {false, R::Amount, u"amount", D::Amount, nullptr},
+        {false, R::Category, u"category", D::Category, nullptr},
+        {false, R::Text, u"name", D::Text, &ZVAbstractTransaction::name},
+        {false, R::Text, u"comment", D::Text, &ZVAbstractTransaction::comment},
+        {false, R::Text, u"number", D::Text, &ZVAbstractTransaction::number}};
+    for (const Straight& entry : straight) {
+        if (entry.splits == splits && entry.reading == reading && keyPath == QStringView(entry.keyPath)) {
+            if (entry.text)
+                text = entry.text;
+            return entry.direct;
         }
     }
     return D::None;
