@@ -43,7 +43,7 @@ public:
         Entry& entry = entries_[object];
         ++entry.count;
         if (representedObject)
-            entry.records.list.append(Record(representedObject, kind));
+            entry.records.append(Record(representedObject, kind));
         sorted_.reset();
         notifyChangeObservers();
     }
@@ -59,7 +59,7 @@ public:
         Entry& entry = entries_[object];
         entry.count += count;
         if (!representedObjects.isEmpty()) {
-            QList<Record>& list = entry.records.list;
+            QList<Record>& list = entry.records;
             list.reserve(list.size() + representedObjects.size());
             for (QBRuntimeObject* represented : representedObjects)
                 list.append(Record(represented, kind));
@@ -75,18 +75,20 @@ public:
         auto it = entries_.find(object);
         if (it != entries_.end()) {
             Entry& entry = it.value();
-            if (representedObject && !entry.records.list.isEmpty()) {
+            if (representedObject && !entry.records.isEmpty()) {
                 // Noted now, applied in one pass once they are many: removing the
                 // records of many objects sharing a value costs no search each.
-                Records& records = entry.records;
-                ++records.forgotten[representedObject];
-                if (++records.forgottenCount * 2 > records.list.size())
-                    records.compact();
+                Forgotten& forgotten = forgotten_[object];
+                ++forgotten.objects[representedObject];
+                if (++forgotten.count * 2 > entry.records.size())
+                    compact(object, entry);
             }
             if (entry.count > 0)
                 --entry.count;
-            if (entry.count == 0 && entry.records.list.isEmpty())
+            if (entry.count == 0 && entry.records.isEmpty()) {
+                forgotten_.remove(object);
                 entries_.erase(it);
+            }
         }
         sorted_.reset();
         notifyChangeObservers();
@@ -106,7 +108,7 @@ public:
 
     QBCountedSetOf() = default;
     QBCountedSetOf(const QBCountedSetOf& other)
-        : entries_(other.entries_), sorted_(other.sorted_)
+        : entries_(other.entries_), forgotten_(other.forgotten_), sorted_(other.sorted_)
     {
         watchAllRepresentedObjects();
     }
@@ -115,6 +117,7 @@ public:
         if (this == &other)
             return *this;
         entries_ = other.entries_;
+        forgotten_ = other.forgotten_;
         sorted_ = other.sorted_;
         watchAllRepresentedObjects();
         notifyChangeObservers();
@@ -156,9 +159,9 @@ public:
         auto it = entries_.find(object);
         if (it == entries_.end())
             return alive;
-        Records& records = it.value().records;
-        records.compact();
-        for (const Record& record : std::as_const(records.list)) {
+        Entry& entry = it.value();
+        compact(object, entry);
+        for (const Record& record : std::as_const(entry.records)) {
             if (QBRuntimeObject* represented = record.get())
                 alive.append(represented);
         }
@@ -231,48 +234,49 @@ private:
     void watchAllRepresentedObjects()
     {
         for (auto it = entries_.begin(); it != entries_.end(); ++it)
-            for (Record& record : it.value().records.list)
+            for (Record& record : it.value().records)
                 record.watch();
     }
 
-    // The records of one value in the order added, and the removals not yet applied
-    // (each forgets the first record of its object still there).
-    struct Records {
-        QList<Record> list;
-        QHash<const QBRuntimeObject*, qsizetype> forgotten;
-        qsizetype forgottenCount = 0;
-
-        void compact()
-        {
-            if (forgottenCount == 0)
-                return;
-            QList<Record> kept;
-            kept.reserve(list.size());
-            for (auto& pointer : list) {
-                QBRuntimeObject* represented = pointer.get();
-                if (!represented)
-                    continue; // gone: never returned
-                auto it = forgotten.find(represented);
-                if (it != forgotten.end() && it.value() > 0) {
-                    --it.value();
-                    continue;
-                }
-                kept.append(std::move(pointer));
-            }
-            list = std::move(kept);
-            forgotten.clear();
-            forgottenCount = 0;
-        }
-    };
-
-    // A value's count and its records share one node: one text and one hash node per
-    // distinct value. A value may keep records at count zero (removed without its
-    // object); it is no longer counted nor sorted, and leaves once it has neither.
+    // A value's count and its records in the order added share one node: one
+    // text and one hash node per distinct value, 32 bytes beside the text. A
+    // value may keep records at count zero (removed without its object); it is
+    // no longer counted nor sorted, and leaves once it has neither.
     struct Entry {
         qsizetype count = 0;
-        Records records;
+        QList<Record> records;
     };
+    // The removals of a value not yet applied to its records (each forgets the
+    // first record of its object still there), apart: few values have any.
+    struct Forgotten {
+        QHash<const QBRuntimeObject*, qsizetype> objects;
+        qsizetype count = 0;
+    };
+    void compact(const T& object, Entry& entry) const
+    {
+        auto pending = forgotten_.find(object);
+        if (pending == forgotten_.end())
+            return;
+        QHash<const QBRuntimeObject*, qsizetype>& forgotten = pending.value().objects;
+        QList<Record> kept;
+        kept.reserve(entry.records.size());
+        for (auto& record : entry.records) {
+            QBRuntimeObject* represented = record.get();
+            if (!represented)
+                continue; // gone: never returned
+            auto it = forgotten.find(represented);
+            if (it != forgotten.end() && it.value() > 0) {
+                --it.value();
+                continue;
+            }
+            kept.append(std::move(record));
+        }
+        entry.records = std::move(kept);
+        forgotten_.erase(pending);
+    }
+
     mutable QHash<T, Entry> entries_;
+    mutable QHash<T, Forgotten> forgotten_;
     mutable std::optional<QList<T>> sorted_;
     std::map<quint64, ChangeObserver> changeObservers_;
     quint64 lastObserverID_ = 0;

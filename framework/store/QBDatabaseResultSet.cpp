@@ -234,7 +234,7 @@ QString QBDatabaseResultSet::textAt(int index, bool kept)
         return {};
     if (text.isEmpty())
         return QString(QLatin1String(""));
-    if (text.size() <= SharedTexts::MaximumSize && index >= 0)
+    if (text.size() <= QBSharedTexts::MaximumSize && index >= 0)
         return sharedText(index, text, kept);
     return newText(text, kept);
 }
@@ -255,34 +255,17 @@ QString QBDatabaseResultSet::sharedText(int index, QUtf8StringView bytes, bool k
     if (!column.texts) {
         if (++column.reads < RowsBeforeSharing)
             return newText(bytes, kept);
-        column.texts = std::make_unique<SharedTexts>();
+        column.texts = std::make_unique<QBSharedTexts>();
     }
-    SharedTexts* texts = column.texts.get();
-    if (texts->off)
+    QBSharedTexts& texts = *column.texts;
+    if (!texts.isSharing())
         return newText(bytes, kept);
-    // The length and the first and last eight bytes tell most short texts apart.
-    const auto size = size_t(bytes.size());
-    quint64 head = 0, tail = 0;
-    std::memcpy(&head, bytes.data(), std::min<size_t>(size, 8));
-    std::memcpy(&tail, bytes.data() + size - std::min<size_t>(size, 8), std::min<size_t>(size, 8));
-    const quint64 mixed = (head * 0x9E3779B97F4A7C15ULL) ^ (tail * 0xC2B2AE3D27D4EB4FULL) ^ size;
-    SharedTexts::Entry& entry = texts->entries[size_t(mixed >> 40) % SharedTexts::Slots];
-    ++texts->lookups;
-    if (entry.size == size && !entry.text.isNull() && std::memcmp(entry.bytes, bytes.data(), size) == 0) {
-        ++texts->hits;
-        return entry.text;
-    }
-    // Fewer than one text in eight found again: not worth the lookups.
-    if (texts->lookups >= 1024 && texts->hits < texts->lookups / 8) {
-        texts->off = true;
-        texts->entries = {};
-    } else {
-        entry.text = newText(bytes, kept);
-        entry.size = quint8(size);
-        std::memcpy(entry.bytes, bytes.data(), size);
-        return entry.text;
-    }
-    return newText(bytes, kept);
+    QBSharedTexts::Place place;
+    if (QString found = texts.find(bytes, place); !found.isNull())
+        return found;
+    QString made = newText(bytes, kept);
+    texts.remember(place, made);
+    return made;
 }
 
 QByteArray QBDatabaseResultSet::dataForColumn(const QString& column)

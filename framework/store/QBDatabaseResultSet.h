@@ -22,6 +22,7 @@ class QBClass;
 class QBConstant;
 
 #include "store/QBSQLiteDatabase.h"
+#include "store/QBSharedTexts.h"
 #include "store/QBTextBlocks.h"
 
 // Reads typed values from the current row of a stepped query, by column name.
@@ -141,26 +142,12 @@ private:
     std::optional<bool> japaneseYearCorrection_;
     std::vector<std::pair<const void*, std::vector<int>>> columnPlans_;
 
-    // The texts read last in one column, by a hash of their bytes: kept only
-    // once the column has been read a few dozen times (small queries run per
-    // object keep none), and dropped when its texts seldom repeat (IDs).
-    struct SharedTexts {
-        static constexpr qsizetype MaximumSize = 46;
-        static constexpr size_t Slots = 512;
-        struct Entry {
-            QString text;
-            quint8 size = 0;
-            char bytes[MaximumSize];
-        };
-        std::vector<Entry> entries = std::vector<Entry>(Slots);
-        quint32 lookups = 0;
-        quint32 hits = 0;
-        bool off = false;
-    };
+    // Each column's distinct texts: kept only once the column has been read a
+    // few dozen times (small queries run per object keep none).
     static constexpr quint32 RowsBeforeSharing = 32;
     struct TextColumn {
         quint32 reads = 0;
-        std::unique_ptr<SharedTexts> texts;
+        std::unique_ptr<QBSharedTexts> texts;
     };
     QString sharedText(int index, QUtf8StringView bytes, bool kept);
     QString textAt(int index, bool kept);

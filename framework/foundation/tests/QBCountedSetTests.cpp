@@ -124,8 +124,9 @@ TEST(QBCountedSet, ObserversHearEveryChangeUntilRemoved)
 }
 
 // A value's count and its records live together: random additions and removals,
-// with and without represented objects, are held to a plain model of both. A value
-// counted down to zero while it still has records keeps them, uncounted.
+// with and without represented objects, and copies taken on the way, are held to a
+// plain model of both. A value counted down to zero while it still has records keeps
+// them, uncounted.
 TEST(QBCountedSet, CountsAndRecordsFollowAModelThroughRandomChanges)
 {
     const QStringList texts{"Rent", "rent", "Bakery", "Esso", "Salary"};
@@ -134,7 +135,7 @@ TEST(QBCountedSet, CountsAndRecordsFollowAModelThroughRandomChanges)
         owners.push_back(std::make_unique<QBRuntimeObject>());
     std::map<QString, qsizetype> counts;
     std::map<QString, QList<QBRuntimeObject*>> records;
-    QBCountedSet set;
+    auto held = std::make_unique<QBCountedSet>();
     // Compared as vectors: Qt compares two empty lists through a null memcmp.
     auto listed = [](const QList<QBRuntimeObject*>& list) { return std::vector<QBRuntimeObject*>(list.begin(), list.end()); };
     quint32 seed = 96;
@@ -143,11 +144,12 @@ TEST(QBCountedSet, CountsAndRecordsFollowAModelThroughRandomChanges)
         return (seed >> 8) % bound;
     };
     for (int step = 0; step < 3000; ++step) {
+        QBCountedSet& changed = *held;
         const QString& text = texts[qsizetype(next(quint32(texts.size())))];
         QBRuntimeObject* owner = next(3) == 0 ? nullptr : owners[next(quint32(owners.size()))].get();
         const quint32 what = next(10);
         if (what < 4) {
-            set.addObject(text, owner, next(2) ? QBCountedSet::Represented::Watched
+            changed.addObject(text, owner, next(2) ? QBCountedSet::Represented::Watched
                                                : QBCountedSet::Represented::OutlivesSet);
             ++counts[text];
             if (owner)
@@ -157,7 +159,7 @@ TEST(QBCountedSet, CountsAndRecordsFollowAModelThroughRandomChanges)
             QList<QBRuntimeObject*> represented;
             if (owner)
                 represented = QList<QBRuntimeObject*>(many, owner);
-            set.addObjectCount(text, many, represented, QBCountedSet::Represented::OutlivesSet);
+            changed.addObjectCount(text, many, represented, QBCountedSet::Represented::OutlivesSet);
             counts[text] += many;
             if (many > 0)
                 records[text].append(represented);
@@ -165,12 +167,25 @@ TEST(QBCountedSet, CountsAndRecordsFollowAModelThroughRandomChanges)
             // An owner is removed only from a value that records it.
             if (owner && !records[text].contains(owner))
                 owner = nullptr;
-            set.removeObject(text, owner);
+            changed.removeObject(text, owner);
             if (counts[text] > 0)
                 --counts[text];
             if (owner)
                 records[text].removeOne(owner);
         }
+        // A copy taken while removals wait carries them on (the old set goes),
+        // made by the copy constructor or assigned to a set that had others.
+        if (step % 50 == 3) {
+            auto copy = std::make_unique<QBCountedSet>();
+            copy->addObjectCount(QStringLiteral("Elsewhere"), 2, {owners[0].get(), owners[1].get()});
+            copy->removeObject(QStringLiteral("Elsewhere"), owners[0].get()); // waits
+            if (step % 100 == 3)
+                *copy = *held;
+            else
+                copy = std::make_unique<QBCountedSet>(*held);
+            held = std::move(copy);
+        }
+        QBCountedSet& set = *held;
         if (step % 7 != 0)
             continue;
         QHash<QString, qsizetype> expectedCounts;
@@ -187,8 +202,8 @@ TEST(QBCountedSet, CountsAndRecordsFollowAModelThroughRandomChanges)
                 << qPrintable(value) << " at step " << step;
         }
     }
-    const QBCountedSet copy = set;
+    const QBCountedSet copy = *held;
     for (const QString& value : texts)
         EXPECT_EQ(listed(copy.representedObjects(value)), listed(records[value])) << qPrintable(value);
-    EXPECT_EQ(copy.set(), set.set());
+    EXPECT_EQ(copy.set(), held->set());
 }
