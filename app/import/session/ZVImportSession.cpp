@@ -116,6 +116,7 @@ public:
         }
     }
 
+    bool isEmpty() const { return byExternalID_.isEmpty() && byAmount_.isEmpty(); }
     const QList<Entry>* withExternalID(const QString& ID) const
     {
         const auto found = byExternalID_.constFind(ID);
@@ -390,6 +391,8 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
     const qint64 days = settings.numberOfDays();
     const bool useName = settings.reconcileUsingName();
 
+    importedTransactionsMap_.reserve(importedTransactionsMap_.size() + lines.size());
+    createdOrder_.reserve(createdOrder_.size() + lines.size());
     for (const std::shared_ptr<ZVImportedTransaction>& line : lines) {
         if (progress && progress->isCancelled())
             return;
@@ -398,12 +401,21 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
         ZVTransaction* created = line->transaction();
         importedTransactionsMap_.insert(created, line);
         createdOrder_.append(created);
-        if (!settings.reconcile()) {
+        // Nothing to match against: no need to read the line's ID, amount or day.
+        if (!settings.reconcile() || index.isEmpty()) {
             line->setAction(Action::importAction());
             continue;
         }
         const QString X = created->externalID();
         const QBDecimal amount = created->amount();
+        const QList<AccountIndex::Entry>* same = X.isEmpty() ? nullptr : index.withExternalID(X);
+        const QList<AccountIndex::Entry>* equal = amount.isNaN() ? nullptr : index.withAmount(amount);
+        // A line no existing transaction shares an ID or an amount with is imported: its
+        // day, a time zone conversion, is not needed.
+        if (!same && !equal) {
+            line->setAction(Action::importAction());
+            continue;
+        }
         const qint64 day = calendar.dayOf(created->date());
         const auto inWindow = [&](qint64 other) { return !window || std::abs(other - day) <= days; };
         const auto available = [&](const ZVTransaction* candidate) {
@@ -413,49 +425,45 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
 
         ZVTransaction* best = nullptr;
         // Same external ID first, then the smallest amount difference, then the nearest day.
-        if (!X.isEmpty()) {
-            if (const QList<AccountIndex::Entry>* same = index.withExternalID(X)) {
-                std::optional<std::pair<QBDecimal, qint64>> bestKey;
-                for (qsizetype at = window ? AccountIndex::lowerBound(*same, day - days) : 0; at < same->size(); ++at) {
-                    const AccountIndex::Entry& entry = same->at(at);
-                    if (!inWindow(entry.day)) {
-                        if (window)
-                            break;
-                        continue;
-                    }
-                    if (!available(entry.transaction))
-                        continue;
-                    const std::pair<QBDecimal, qint64> key{(entry.transaction->amount() - amount).absoluteDecimalNumber(),
-                                                           std::abs(entry.day - day)};
-                    if (!bestKey || key < *bestKey) {
-                        bestKey = key;
-                        best = entry.transaction;
-                    }
+        if (same) {
+            std::optional<std::pair<QBDecimal, qint64>> bestKey;
+            for (qsizetype at = window ? AccountIndex::lowerBound(*same, day - days) : 0; at < same->size(); ++at) {
+                const AccountIndex::Entry& entry = same->at(at);
+                if (!inWindow(entry.day)) {
+                    if (window)
+                        break;
+                    continue;
+                }
+                if (!available(entry.transaction))
+                    continue;
+                const std::pair<QBDecimal, qint64> key{(entry.transaction->amount() - amount).absoluteDecimalNumber(),
+                                                       std::abs(entry.day - day)};
+                if (!bestKey || key < *bestKey) {
+                    bestKey = key;
+                    best = entry.transaction;
                 }
             }
         }
         // Then equal amounts, nearest day first; a comparable other ID rules one out.
-        if (!best && !amount.isNaN()) {
-            if (const QList<AccountIndex::Entry>* equal = index.withAmount(amount)) {
-                const auto acceptable = [&](const AccountIndex::Entry& entry) {
-                    const QString& Y = entry.transaction->externalID();
-                    if (!X.isEmpty() && !Y.isEmpty() && X != Y && ZVTransaction::canCompareExternalID(X, Y))
-                        return false;
-                    return available(entry.transaction);
-                };
-                const qsizetype split = AccountIndex::lowerBound(*equal, day);
-                qsizetype before = split - 1;
-                qsizetype after = split;
-                while (!best) {
-                    const bool hasBefore = before >= 0 && inWindow(equal->at(before).day);
-                    const bool hasAfter = after < equal->size() && inWindow(equal->at(after).day);
-                    if (!hasBefore && !hasAfter)
-                        break;
-                    const bool takeBefore = hasBefore && (!hasAfter || day - equal->at(before).day <= equal->at(after).day - day);
-                    const AccountIndex::Entry& entry = takeBefore ? equal->at(before--) : equal->at(after++);
-                    if (acceptable(entry))
-                        best = entry.transaction;
-                }
+        if (!best && equal) {
+            const auto acceptable = [&](const AccountIndex::Entry& entry) {
+                const QString& Y = entry.transaction->externalID();
+                if (!X.isEmpty() && !Y.isEmpty() && X != Y && ZVTransaction::canCompareExternalID(X, Y))
+                    return false;
+                return available(entry.transaction);
+            };
+            const qsizetype split = AccountIndex::lowerBound(*equal, day);
+            qsizetype before = split - 1;
+            qsizetype after = split;
+            while (!best) {
+                const bool hasBefore = before >= 0 && inWindow(equal->at(before).day);
+                const bool hasAfter = after < equal->size() && inWindow(equal->at(after).day);
+                if (!hasBefore && !hasAfter)
+                    break;
+                const bool takeBefore = hasBefore && (!hasAfter || day - equal->at(before).day <= equal->at(after).day - day);
+                const AccountIndex::Entry& entry = takeBefore ? equal->at(before--) : equal->at(after++);
+                if (acceptable(entry))
+                    best = entry.transaction;
             }
         }
 
