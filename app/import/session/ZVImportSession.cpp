@@ -40,7 +40,6 @@ namespace {
 // is worked out once per quarter hour of universal time.
 class DayCache {
 public:
-    qint64 dayOf(const QDateTime& date) { return date.isValid() ? dayOfInstant(date.toMSecsSinceEpoch()) : 0; }
     // The day of an instant in milliseconds since the epoch.
     qint64 dayOfInstant(qint64 msecs)
     {
@@ -93,9 +92,9 @@ struct IndexedTransaction {
     qint64 day;
 };
 
-// Entries grouped by key in one array, each group in the order added: a statement's
-// account may hold hundreds of thousands of amounts, and a list per key costs an
-// allocation each to make and to free.
+// Entries grouped by key in one array, each group in the order added: an account may
+// hold hundreds of thousands of distinct amounts, and a list per key costs an
+// allocation to make and another to free.
 template <class Key>
 class GroupedEntries {
 public:
