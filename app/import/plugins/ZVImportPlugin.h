@@ -145,14 +145,19 @@ public:
     QStringList unreadableDates(const ZVImportedAccountList& accounts, QBDatabaseManager* manager);
     // The same with converters made beforehand: a creation that follows the check reads
     // each date text once when both take the same converters.
-    QStringList unreadableDates(const ZVImportedAccountList& accounts, const ZVImportValueConverters& converters);
+    // With readDates, each line's date as read, in line order (none for a blank text), for a
+    // creation with the same converters.
+    QStringList unreadableDates(const ZVImportedAccountList& accounts, const ZVImportValueConverters& converters,
+                                QList<QVariant>* readDates = nullptr);
     // Collects the raw values no converter resolves into unmappedValues.
     void checkUnmappedValues(const ZVImportedAccountList& accounts, QBDatabaseManager* manager);
     // One transaction per imported transaction, with its splits, in the
     // imported accounts' document accounts.
     QList<ZVTransaction*> createTransactions(const ZVImportedAccountList& accounts, QBDatabaseManager* manager);
+    // readDates: what unreadableDates read with these converters, so that no date is read twice.
     QList<ZVTransaction*> createTransactions(const ZVImportedAccountList& accounts, QBDatabaseManager* manager,
-                                             const ZVImportValueConverters& converters);
+                                             const ZVImportValueConverters& converters,
+                                             const QList<QVariant>* readDates = nullptr);
     // Advanced once per transaction created, and looked at between them: a cancelled
     // creation stops at the next line. Transient, for the creation under way.
     void setCreationProgress(ZVImportProgress* progress) { creationProgress_ = progress; }

@@ -543,6 +543,8 @@ struct MappedField {
     bool debitOrCredit;
     bool splitAmount;
     bool ratio;
+    // The transaction's date, which the unreadable-date check reads first.
+    bool readDate;
 
     QVariant convertedValue(const QString& text, const ZVAbstractAccount* account) const
     {
@@ -561,7 +563,8 @@ QList<MappedField> mappedFields(const QStringList& keyPaths, const std::function
             continue;
         const auto converter = converters.constFind(keyPath);
         fields.append({keyPath, field, converter == converters.cend() ? nullptr : &converter.value(),
-                       isDebitOrCredit(keyPath), SplitAmountKeyPaths.contains(keyPath), keyPath == u"ratio"});
+                       isDebitOrCredit(keyPath), SplitAmountKeyPaths.contains(keyPath), keyPath == u"ratio",
+                       keyPath == u"date"});
     }
     return fields;
 }
@@ -582,6 +585,14 @@ void numberDays(const QList<ZVTransaction*>& transactions, const QString& dateKe
         std::for_each(transactions.crbegin(), transactions.crend(), visit);
     else
         std::for_each(transactions.cbegin(), transactions.cend(), visit);
+}
+
+qsizetype linesOf(const ZVImportedAccountList& accounts)
+{
+    qsizetype lines = 0;
+    for (const std::shared_ptr<ZVImportedAccount>& account : accounts)
+        lines += account->transactions().size();
+    return lines;
 }
 
 // Each line makes a transaction and at least one split: the manager's registry and
@@ -607,7 +618,8 @@ QStringList ZVImportPlugin::unreadableDates(const ZVImportedAccountList& account
     return unreadableDates(accounts, transformersForDatabaseManager(manager));
 }
 
-QStringList ZVImportPlugin::unreadableDates(const ZVImportedAccountList& accounts, const ZVImportValueConverters& converters)
+QStringList ZVImportPlugin::unreadableDates(const ZVImportedAccountList& accounts, const ZVImportValueConverters& converters,
+                                            QList<QVariant>* readDates)
 {
     const QString field = transactionsField(QStringLiteral("date"));
     if (field.isEmpty())
@@ -615,11 +627,18 @@ QStringList ZVImportPlugin::unreadableDates(const ZVImportedAccountList& account
     const ZVImportValueConverter date = converters.value(QStringLiteral("date"));
     if (!date)
         return {};
+    if (readDates)
+        readDates->reserve(readDates->size() + linesOf(accounts));
     QStringList unreadable;
     for (const std::shared_ptr<ZVImportedAccount>& account : accounts) {
         for (const std::shared_ptr<ZVImportedTransaction>& imported : account->transactions()) {
             const QString text = imported->values().value(field);
-            if (text.trimmed().isEmpty() || unreadable.contains(text) || date(text, account->account()).isValid())
+            const bool blank = text.trimmed().isEmpty();
+            const bool known = !blank && unreadable.contains(text);
+            const QVariant value = blank || known ? QVariant() : date(text, account->account());
+            if (readDates)
+                readDates->append(value);
+            if (blank || known || value.isValid())
                 continue;
             unreadable.append(text);
             if (unreadable.size() == MaximumUnreadableDates)
@@ -635,7 +654,8 @@ QList<ZVTransaction*> ZVImportPlugin::createTransactions(const ZVImportedAccount
 }
 
 QList<ZVTransaction*> ZVImportPlugin::createTransactions(const ZVImportedAccountList& accounts, QBDatabaseManager* manager,
-                                                         const ZVImportValueConverters& converters)
+                                                         const ZVImportValueConverters& converters,
+                                                         const QList<QVariant>* readDates)
 {
     QList<ZVTransaction*> created;
     if (!manager)
@@ -650,6 +670,9 @@ QList<ZVTransaction*> ZVImportPlugin::createTransactions(const ZVImportedAccount
     const ZVTransactionStatus* status
         = setClearedStatusByDefault_ ? ZVTransactionStatus::clearedStatus() : ZVTransactionStatus::importedStatus();
     reserveForCreation(accounts, *manager, created);
+    if (readDates && readDates->size() != linesOf(accounts))
+        readDates = nullptr;
+    qsizetype line = -1;
 
     for (const std::shared_ptr<ZVImportedAccount>& importedAccount : accounts) {
         ZVAbstractAccount* account = importedAccount->account();
@@ -659,6 +682,7 @@ QList<ZVTransaction*> ZVImportPlugin::createTransactions(const ZVImportedAccount
                 return created;
             if (creationProgress_)
                 creationProgress_->advance();
+            ++line;
             auto* transaction = QBDatabaseObject::create<ZVTransaction>(manager);
             if (!transaction)
                 continue;
@@ -677,6 +701,13 @@ QList<ZVTransaction*> ZVImportPlugin::createTransactions(const ZVImportedAccount
             }
 
             for (const MappedField& mapped : transactionFields) {
+                // A date the check read: a blank one has no value there and goes as any text.
+                if (readDates && mapped.readDate) {
+                    if (const QVariant& value = readDates->at(line); value.isValid()) {
+                        transaction->setValueForKeyPath(value, mapped.keyPath);
+                        continue;
+                    }
+                }
                 const QString text = imported->values().value(mapped.field);
                 if (text.isEmpty())
                     continue;

@@ -349,9 +349,10 @@ QList<ZVTransaction*> ZVImportDataProvider::createTransactionsInDatabaseManager(
     // One set of converters for the check and the creation: each date text is read once.
     const ZVImportValueConverters converters
         = plugin() && accounts_ ? plugin()->transformersForDatabaseManager(manager) : ZVImportValueConverters();
+    QList<QVariant> readDates;
     if (plugin() && accounts_) {
         // The same for the formats whose dates read only now, with the mapping.
-        const QStringList unreadable = plugin()->unreadableDates(*accounts_, converters);
+        const QStringList unreadable = plugin()->unreadableDates(*accounts_, converters, &readDates);
         for (const QString& date : unreadable)
             appendLogLine(QB::stringForEmbeddingInHTML(fillFormat(QBLocalizedString(QStringLiteral("UnreadableDate")), {date})));
         if (!unreadable.isEmpty()) {
@@ -362,7 +363,7 @@ QList<ZVTransaction*> ZVImportDataProvider::createTransactionsInDatabaseManager(
     }
     QList<ZVTransaction*> created;
     if (plugin() && accounts_)
-        created = plugin()->createTransactions(*accounts_, manager, converters);
+        created = plugin()->createTransactions(*accounts_, manager, converters, &readDates);
     setStatus(TransactionsCreated);
     return created;
 }

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountType.h"
@@ -37,17 +40,15 @@ namespace {
 // is worked out once per quarter hour of universal time.
 class DayCache {
 public:
-    qint64 dayOf(const QDateTime& date)
+    // The day of an instant in milliseconds since the epoch.
+    qint64 dayOfInstant(qint64 msecs)
     {
-        if (!date.isValid())
-            return 0;
-        const qint64 msecs = date.toMSecsSinceEpoch();
         constexpr qint64 quarter = 15 * 60 * 1000;
         const qint64 bucket = msecs / quarter - (msecs % quarter < 0 ? 1 : 0);
         const auto found = days_.constFind(bucket);
         if (found != days_.cend())
             return found.value();
-        const qint64 day = date.toLocalTime().date().toJulianDay();
+        const qint64 day = QDateTime::fromMSecsSinceEpoch(msecs).toLocalTime().date().toJulianDay();
         days_.insert(bucket, day);
         return day;
     }
@@ -63,23 +64,86 @@ bool settlesAsIgnored(const ZVTransaction& best, const ZVTransaction& created)
            || status == ZVTransactionStatus::lockedStatus() || status == ZVTransactionStatus::canceledStatus();
 }
 
+// An item with its date as an instant, NoDate when it has none.
+template <class T>
+struct Dated {
+    static constexpr qint64 NoDate = std::numeric_limits<qint64>::min();
+    T item;
+    qint64 msecs;
+};
+
 // The items in date order (stable), each date read once.
 template <class T, class DateOf>
-QList<T> sortedByDate(const QList<T>& items, DateOf dateOf)
+std::vector<Dated<T>> sortedByDate(const QList<T>& items, DateOf dateOf)
 {
-    QList<std::pair<qint64, qsizetype>> keys;
-    keys.reserve(items.size());
-    for (qsizetype at = 0; at < items.size(); ++at) {
-        const QDateTime date = dateOf(items[at]);
-        keys.append({date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(), at});
+    std::vector<Dated<T>> dated;
+    dated.reserve(size_t(items.size()));
+    for (const T& item : items) {
+        const QDateTime& date = dateOf(item);
+        dated.push_back({item, date.isValid() ? date.toMSecsSinceEpoch() : Dated<T>::NoDate});
     }
-    std::sort(keys.begin(), keys.end());
-    QList<T> sorted;
-    sorted.reserve(items.size());
-    for (const auto& key : std::as_const(keys))
-        sorted.append(items[key.second]);
-    return sorted;
+    std::stable_sort(dated.begin(), dated.end(), [](const Dated<T>& a, const Dated<T>& b) { return a.msecs < b.msecs; });
+    return dated;
 }
+
+// An existing transaction with its day, as the index keeps it.
+struct IndexedTransaction {
+    ZVTransaction* transaction;
+    qint64 day;
+};
+
+// Entries grouped by key in one array, each group in the order added: an account may
+// hold hundreds of thousands of distinct amounts, and a list per key costs an
+// allocation to make and another to free.
+template <class Key>
+class GroupedEntries {
+public:
+    void reserve(qsizetype entries)
+    {
+        groups_.reserve(entries);
+        pending_.reserve(size_t(entries));
+    }
+    void add(const Key& key, const IndexedTransaction& entry)
+    {
+        // Group numbers are stored plus one: a new key reads 0.
+        qsizetype& group = groups_[key];
+        if (group == 0) {
+            starts_.push_back(0);
+            group = qsizetype(starts_.size());
+        }
+        ++starts_[size_t(group - 1)];
+        pending_.push_back({group - 1, entry});
+    }
+    // Lays the groups out; nothing is added after.
+    void finish()
+    {
+        qsizetype start = 0;
+        for (qsizetype& count : starts_)
+            start += std::exchange(count, start);
+        starts_.push_back(start);
+        std::vector<qsizetype> next(starts_.cbegin(), starts_.cend() - 1);
+        entries_.resize(pending_.size());
+        for (const auto& [group, entry] : pending_)
+            entries_[size_t(next[size_t(group)]++)] = entry;
+        pending_ = {};
+    }
+    bool isEmpty() const { return groups_.isEmpty(); }
+    std::span<const IndexedTransaction> find(const Key& key) const
+    {
+        const auto found = groups_.constFind(key);
+        if (found == groups_.cend())
+            return {};
+        const size_t group = size_t(found.value() - 1);
+        return {entries_.data() + starts_[group], size_t(starts_[group + 1] - starts_[group])};
+    }
+
+private:
+    QHash<Key, qsizetype> groups_;
+    // Per group its first entry, and one past the last group's end.
+    std::vector<qsizetype> starts_;
+    std::vector<IndexedTransaction> entries_;
+    std::vector<std::pair<qsizetype, IndexedTransaction>> pending_;
+};
 
 void collectLeafAccounts(const QList<ZVAbstractAccount*>& nodes, QList<ZVAbstractAccount*>& out, int depth = 0)
 {
@@ -96,48 +160,43 @@ void collectLeafAccounts(const QList<ZVAbstractAccount*>& nodes, QList<ZVAbstrac
 } // namespace
 
 // The existing transactions of one account that may match a statement line:
-// by external ID and by amount, each list sorted by date.
+// by external ID and by amount, each group sorted by date.
 class ZVImportSession::AccountIndex {
 public:
-    struct Entry {
-        ZVTransaction* transaction;
-        qint64 day;
-    };
+    using Entry = IndexedTransaction;
+    using Entries = std::span<const Entry>;
 
-    AccountIndex(const QList<ZVTransaction*>& sortedExisting, DayCache& days)
+    AccountIndex(const std::vector<Dated<ZVTransaction*>>& sortedExisting, DayCache& days)
     {
-        for (ZVTransaction* existing : sortedExisting) {
-            const Entry entry{existing, days.dayOf(existing->date())};
+        byExternalID_.reserve(qsizetype(sortedExisting.size()));
+        byAmount_.reserve(qsizetype(sortedExisting.size()));
+        for (const auto& [existing, msecs] : sortedExisting) {
+            const Entry entry{existing, msecs == Dated<ZVTransaction*>::NoDate ? 0 : days.dayOfInstant(msecs)};
             if (!existing->externalID().isEmpty())
-                byExternalID_[existing->externalID()].append(entry);
+                byExternalID_.add(existing->externalID(), entry);
             const QBDecimal amount = existing->amount();
             if (!amount.isNaN())
-                byAmount_[amount].append(entry);
+                byAmount_.add(amount, entry);
         }
+        byExternalID_.finish();
+        byAmount_.finish();
     }
 
-    const QList<Entry>* withExternalID(const QString& ID) const
-    {
-        const auto found = byExternalID_.constFind(ID);
-        return found == byExternalID_.cend() ? nullptr : &found.value();
-    }
-    const QList<Entry>* withAmount(const QBDecimal& amount) const
-    {
-        const auto found = byAmount_.constFind(amount);
-        return found == byAmount_.cend() ? nullptr : &found.value();
-    }
+    bool isEmpty() const { return byExternalID_.isEmpty() && byAmount_.isEmpty(); }
+    Entries withExternalID(const QString& ID) const { return byExternalID_.find(ID); }
+    Entries withAmount(const QBDecimal& amount) const { return byAmount_.find(amount); }
 
     // The first entry of the list whose day is not before the day.
-    static qsizetype lowerBound(const QList<Entry>& entries, qint64 day)
+    static qsizetype lowerBound(Entries entries, qint64 day)
     {
-        return std::lower_bound(entries.cbegin(), entries.cend(), day,
+        return std::lower_bound(entries.begin(), entries.end(), day,
                                 [](const Entry& entry, qint64 value) { return entry.day < value; })
-               - entries.cbegin();
+               - entries.begin();
     }
 
 private:
-    QHash<QString, QList<Entry>> byExternalID_;
-    QHash<QBDecimal, QList<Entry>> byAmount_;
+    GroupedEntries<QString> byExternalID_;
+    GroupedEntries<QBDecimal> byAmount_;
 };
 
 ZVImportSession::ZVImportSession(QBDatabaseManager* scratchCopy)
@@ -373,7 +432,9 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
 {
     QList<std::shared_ptr<ZVImportedTransaction>> lines = account->transactions();
     lines.removeIf([](const std::shared_ptr<ZVImportedTransaction>& line) { return !line->transaction(); });
-    lines = sortedByDate(lines, [](const std::shared_ptr<ZVImportedTransaction>& line) { return line->transaction()->date(); });
+    const auto datedLines = sortedByDate(lines, [](const std::shared_ptr<ZVImportedTransaction>& line) -> const QDateTime& {
+        return line->transaction()->date();
+    });
 
     // Only what the document had before this session takes part.
     QList<ZVTransaction*> existing;
@@ -382,15 +443,18 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
             if (transaction->originalObject() && !transaction->isDeleted())
                 existing.append(transaction);
         }
-        existing = sortedByDate(existing, [](const ZVTransaction* transaction) { return transaction->date(); });
     }
     DayCache calendar;
-    const AccountIndex index(existing, calendar);
+    const AccountIndex index(
+        sortedByDate(existing, [](const ZVTransaction* transaction) -> const QDateTime& { return transaction->date(); }),
+        calendar);
     const bool window = settings.reconcileUsingDate();
     const qint64 days = settings.numberOfDays();
     const bool useName = settings.reconcileUsingName();
 
-    for (const std::shared_ptr<ZVImportedTransaction>& line : lines) {
+    importedTransactionsMap_.reserve(importedTransactionsMap_.size() + lines.size());
+    createdOrder_.reserve(createdOrder_.size() + lines.size());
+    for (const auto& [line, msecs] : datedLines) {
         if (progress && progress->isCancelled())
             return;
         if (progress)
@@ -398,13 +462,22 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
         ZVTransaction* created = line->transaction();
         importedTransactionsMap_.insert(created, line);
         createdOrder_.append(created);
-        if (!settings.reconcile()) {
+        // Nothing to match against: no need to read the line's ID, amount or day.
+        if (!settings.reconcile() || index.isEmpty()) {
             line->setAction(Action::importAction());
             continue;
         }
         const QString X = created->externalID();
         const QBDecimal amount = created->amount();
-        const qint64 day = calendar.dayOf(created->date());
+        const AccountIndex::Entries same = X.isEmpty() ? AccountIndex::Entries() : index.withExternalID(X);
+        const AccountIndex::Entries equal = amount.isNaN() ? AccountIndex::Entries() : index.withAmount(amount);
+        // A line no existing transaction shares an ID or an amount with is imported: its
+        // day, a time zone conversion, is not needed.
+        if (same.empty() && equal.empty()) {
+            line->setAction(Action::importAction());
+            continue;
+        }
+        const qint64 day = msecs == Dated<ZVTransaction*>::NoDate ? 0 : calendar.dayOfInstant(msecs);
         const auto inWindow = [&](qint64 other) { return !window || std::abs(other - day) <= days; };
         const auto available = [&](const ZVTransaction* candidate) {
             return !existingTransactionsMap_.contains(candidate) && !ignoredExisting_.contains(candidate)
@@ -413,49 +486,46 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
 
         ZVTransaction* best = nullptr;
         // Same external ID first, then the smallest amount difference, then the nearest day.
-        if (!X.isEmpty()) {
-            if (const QList<AccountIndex::Entry>* same = index.withExternalID(X)) {
-                std::optional<std::pair<QBDecimal, qint64>> bestKey;
-                for (qsizetype at = window ? AccountIndex::lowerBound(*same, day - days) : 0; at < same->size(); ++at) {
-                    const AccountIndex::Entry& entry = same->at(at);
-                    if (!inWindow(entry.day)) {
-                        if (window)
-                            break;
-                        continue;
-                    }
-                    if (!available(entry.transaction))
-                        continue;
-                    const std::pair<QBDecimal, qint64> key{(entry.transaction->amount() - amount).absoluteDecimalNumber(),
-                                                           std::abs(entry.day - day)};
-                    if (!bestKey || key < *bestKey) {
-                        bestKey = key;
-                        best = entry.transaction;
-                    }
+        if (!same.empty()) {
+            std::optional<std::pair<QBDecimal, qint64>> bestKey;
+            for (qsizetype at = window ? AccountIndex::lowerBound(same, day - days) : 0; at < qsizetype(same.size()); ++at) {
+                const AccountIndex::Entry& entry = same[size_t(at)];
+                if (!inWindow(entry.day)) {
+                    if (window)
+                        break;
+                    continue;
+                }
+                if (!available(entry.transaction))
+                    continue;
+                const std::pair<QBDecimal, qint64> key{(entry.transaction->amount() - amount).absoluteDecimalNumber(),
+                                                       std::abs(entry.day - day)};
+                if (!bestKey || key < *bestKey) {
+                    bestKey = key;
+                    best = entry.transaction;
                 }
             }
         }
         // Then equal amounts, nearest day first; a comparable other ID rules one out.
-        if (!best && !amount.isNaN()) {
-            if (const QList<AccountIndex::Entry>* equal = index.withAmount(amount)) {
-                const auto acceptable = [&](const AccountIndex::Entry& entry) {
-                    const QString& Y = entry.transaction->externalID();
-                    if (!X.isEmpty() && !Y.isEmpty() && X != Y && ZVTransaction::canCompareExternalID(X, Y))
-                        return false;
-                    return available(entry.transaction);
-                };
-                const qsizetype split = AccountIndex::lowerBound(*equal, day);
-                qsizetype before = split - 1;
-                qsizetype after = split;
-                while (!best) {
-                    const bool hasBefore = before >= 0 && inWindow(equal->at(before).day);
-                    const bool hasAfter = after < equal->size() && inWindow(equal->at(after).day);
-                    if (!hasBefore && !hasAfter)
-                        break;
-                    const bool takeBefore = hasBefore && (!hasAfter || day - equal->at(before).day <= equal->at(after).day - day);
-                    const AccountIndex::Entry& entry = takeBefore ? equal->at(before--) : equal->at(after++);
-                    if (acceptable(entry))
-                        best = entry.transaction;
-                }
+        if (!best && !equal.empty()) {
+            const auto acceptable = [&](const AccountIndex::Entry& entry) {
+                const QString& Y = entry.transaction->externalID();
+                if (!X.isEmpty() && !Y.isEmpty() && X != Y && ZVTransaction::canCompareExternalID(X, Y))
+                    return false;
+                return available(entry.transaction);
+            };
+            const qsizetype split = AccountIndex::lowerBound(equal, day);
+            qsizetype before = split - 1;
+            qsizetype after = split;
+            while (!best) {
+                const bool hasBefore = before >= 0 && inWindow(equal[size_t(before)].day);
+                const bool hasAfter = after < qsizetype(equal.size()) && inWindow(equal[size_t(after)].day);
+                if (!hasBefore && !hasAfter)
+                    break;
+                const bool takeBefore
+                    = hasBefore && (!hasAfter || day - equal[size_t(before)].day <= equal[size_t(after)].day - day);
+                const AccountIndex::Entry& entry = takeBefore ? equal[size_t(before--)] : equal[size_t(after++)];
+                if (acceptable(entry))
+                    best = entry.transaction;
             }
         }
 

@@ -137,4 +137,41 @@ TEST_F(ZVImportCreationTest, EachImportedTransactionKnowsItsTransaction)
     EXPECT_EQ(made[2]->amount().toString(), QStringLiteral("3"));
 }
 
+TEST_F(ZVImportCreationTest, ACreationGivenTheChecksDatesMakesWhatOneOnItsOwnMakes)
+{
+    // Each transaction's date, name and day number, over the statement's accounts.
+    auto made = [this](const ZVImportedAccountList& accounts, const QList<QVariant>* readDates) {
+        const ZVImportValueConverters converters = plugin->transformersForDatabaseManager(manager.get());
+        QStringList texts;
+        for (const ZVTransaction* transaction : plugin->createTransactions(accounts, manager.get(), converters, readDates))
+            texts.append(transaction->name() + u'@' + transaction->date().toString(Qt::ISODate) + u'#'
+                         + QString::number(transaction->index()));
+        return texts;
+    };
+    const QList<const char*> statements{
+        // Repeated days, a blank date (read as any text would be) and no date at all, over two accounts.
+        "account;A;1\nt;N=a;D=2026-03-05\nt;N=b;D= \nt;N=c\nt;N=d;D=2026-03-05\naccount;B;2\nt;N=e;D=2026-03-04",
+        "account;A;1\nt;N=a;D=2026-03-06\nt;N=b;D=2026-03-05",
+        "account;A;1",
+    };
+    for (const char* statement : statements) {
+        SCOPED_TRACE(statement);
+        const ZVImportedAccountList accounts = read(plugin, QString::fromLatin1(statement));
+        for (const auto& imported : accounts)
+            imported->setAccount(account);
+        const QStringList alone = made(accounts, nullptr);
+        QList<QVariant> readDates;
+        ASSERT_TRUE(plugin->unreadableDates(accounts, plugin->transformersForDatabaseManager(manager.get()), &readDates)
+                        .isEmpty());
+        qsizetype lines = 0;
+        for (const auto& imported : accounts)
+            lines += imported->transactions().size();
+        EXPECT_EQ(readDates.size(), lines);
+        EXPECT_EQ(made(accounts, &readDates), alone);
+        // Dates of another statement are not taken.
+        const QList<QVariant> others(lines + 1, QVariant(QDateTime(QDate(2001, 1, 1), QTime(0, 0))));
+        EXPECT_EQ(made(accounts, &others), alone);
+    }
+}
+
 } // namespace

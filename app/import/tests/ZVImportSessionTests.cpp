@@ -1,6 +1,12 @@
 #include "ZVImportProvidersTestSupport.h"
 
 #include <QFile>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+#include <random>
 
 #include "accounts/ZVAccount.h"
 #include "foundation/QBClock.h"
@@ -313,6 +319,9 @@ TEST_F(ZVImportSessionTest, MatchingFollowsTheWindowTheIDsAndTheReservations)
         {"four days away is outside a three-day window",
          {{QDate(2024, 3, 1), "-20", created, ""}},
          {{"20240305", "-20", "D1", Action::importAction()}}},
+        {"a line sharing neither an ID nor an amount is imported",
+         {{QDate(2024, 3, 5), "-21", created, "F0"}},
+         {{"20240305", "-20", "F1", Action::importAction()}}},
         {"without a window months away still match",
          {{QDate(2023, 11, 1), "-20", created, ""}},
          {{"20240305", "-20", "E1", Action::reconcileAction()}},
@@ -335,6 +344,127 @@ TEST_F(ZVImportSessionTest, MatchingFollowsTheWindowTheIDsAndTheReservations)
         for (ZVTransaction* transaction : checking->transactions())
             transaction->deleteObject();
     }
+}
+
+// Random accounts and statements, each line's outcome held to a plain scan of every
+// existing transaction in date order.
+TEST_F(ZVImportSessionTest, MatchingAgreesWithAScanOfEveryExistingTransaction)
+{
+    struct Existing {
+        QDate day;
+        QBDecimal amount;
+        QString FITID;
+        const ZVTransactionStatus* status;
+        QString ID;
+    };
+    const QList<const char*> amounts{"-20", "-35.5", "12", "7.25"};
+    const QList<const char*> IDs{"", "", "BANK_1", "BANK_2", "BANK_3", "OTHER_1"};
+    const QList<const ZVTransactionStatus*> statuses{ZVTransactionStatus::createdStatus(), ZVTransactionStatus::clearedStatus(),
+                                                     ZVTransactionStatus::importedStatus()};
+    const QDate first(2024, 1, 1);
+    QRandomGenerator random(96);
+    QMap<const Action*, int> outcomes;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        // Each existing transaction on a day of its own: a scan in date order is then one order.
+        QList<int> days(60);
+        std::iota(days.begin(), days.end(), 0);
+        std::shuffle(days.begin(), days.end(), std::mt19937(random.generate()));
+        QList<Existing> existingOnes;
+        for (int i = 0; i < 40; ++i) {
+            const QDate day = first.addDays(days[i]);
+            const char* amount = amounts[random.bounded(int(amounts.size()))];
+            const QString FITID = QString::fromLatin1(IDs[random.bounded(int(IDs.size()))]);
+            const ZVTransactionStatus* status = statuses[random.bounded(int(statuses.size()))];
+            const ZVTransaction* made = existing(day, QString::fromLatin1(amount), status, FITID);
+            existingOnes.append({day, decimal(QString::fromLatin1(amount)), FITID, status, made->ID()});
+        }
+        std::sort(existingOnes.begin(), existingOnes.end(), [](const Existing& a, const Existing& b) { return a.day < b.day; });
+        QList<ZVTestStatementLine> lines;
+        for (int i = 0; i < 30; ++i) {
+            const QByteArray day = first.addDays(random.bounded(64) - 2).toString(QStringLiteral("yyyyMMdd")).toLatin1();
+            lines.append({day, amounts[random.bounded(int(amounts.size()))], IDs[random.bounded(int(IDs.size()))],
+                          "L" + QByteArray::number(i)});
+        }
+        startSession();
+        ZVURLImportDataProvider* provider = addStatement(ZVTestOFXStatement("123", lines));
+        const bool useDate = round % 2 == 0;
+        provider->plugin()->setReconcileUsingDate(useDate);
+        const int window = provider->plugin()->numberOfDays();
+        ASSERT_NO_FATAL_FAILURE(runUntilReview());
+
+        // The model: lines in date order (statement order within a day), each taking the
+        // best available existing transaction.
+        QList<qsizetype> order(lines.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return lines[a].date < lines[b].date; });
+        QSet<QString> taken;
+        for (qsizetype at : order) {
+            const ZVTestStatementLine& line = lines[at];
+            const QDate day = QDate::fromString(QString::fromLatin1(line.date), QStringLiteral("yyyyMMdd"));
+            const QString X = QString::fromLatin1(line.FITID);
+            const QBDecimal amount = decimal(QString::fromLatin1(line.amount));
+            const auto usable = [&](const Existing& e) {
+                return !taken.contains(e.ID) && (!useDate || std::abs(day.daysTo(e.day)) <= window);
+            };
+            const Existing* best = nullptr;
+            std::optional<std::pair<QBDecimal, qint64>> bestKey;
+            for (const Existing& e : std::as_const(existingOnes)) {
+                if (X.isEmpty() || e.FITID != X || !usable(e))
+                    continue;
+                const std::pair<QBDecimal, qint64> key{(e.amount - amount).absoluteDecimalNumber(), std::abs(day.daysTo(e.day))};
+                if (!bestKey || key < *bestKey) {
+                    bestKey = key;
+                    best = &e;
+                }
+            }
+            // Equal amounts: the nearest day, the earlier of two as near.
+            std::optional<std::pair<qint64, int>> nearest;
+            for (const Existing& e : std::as_const(existingOnes)) {
+                if (bestKey || e.amount != amount || !usable(e))
+                    continue;
+                if (!X.isEmpty() && !e.FITID.isEmpty() && X != e.FITID && ZVTransaction::canCompareExternalID(X, e.FITID))
+                    continue;
+                const qint64 distance = day.daysTo(e.day);
+                const std::pair<qint64, int> key{std::abs(distance), distance >= 0 ? 1 : 0};
+                if (!nearest || key < *nearest) {
+                    nearest = key;
+                    best = &e;
+                }
+            }
+            const ZVImportedTransaction* imported = nullptr;
+            for (ZVTransaction* created : session->transactions()) {
+                if (created->name() == QString::fromLatin1(line.name))
+                    imported = session->importedTransaction(created);
+            }
+            ASSERT_TRUE(imported) << line.name.constData();
+            SCOPED_TRACE(line.name.constData());
+            ++outcomes[imported->action()];
+            if (!best) {
+                EXPECT_EQ(imported->action(), Action::importAction());
+                continue;
+            }
+            taken.insert(best->ID);
+            const ZVTransactionStatus* status = best->status;
+            const bool ignored = status == ZVTransactionStatus::importedStatus() || status == ZVTransactionStatus::clearedStatus();
+            EXPECT_EQ(imported->action(), ignored ? Action::ignoreAction() : Action::reconcileAction());
+            if (ignored) {
+                const ZVTransaction* counterpart = session->ignoredCounterpart(imported->transaction());
+                EXPECT_EQ(counterpart ? counterpart->ID() : QString(), best->ID);
+            } else {
+                ASSERT_TRUE(imported->match());
+                EXPECT_EQ(imported->match()->existingTransactions().first()->ID(), best->ID);
+            }
+        }
+        session.reset();
+        copy.reset();
+        for (ZVTransaction* transaction : checking->transactions())
+            transaction->deleteObject();
+    }
+    // Every outcome was met.
+    EXPECT_GT(outcomes.value(Action::importAction()), 0);
+    EXPECT_GT(outcomes.value(Action::ignoreAction()), 0);
+    EXPECT_GT(outcomes.value(Action::reconcileAction()), 0);
 }
 
 TEST_F(ZVImportSessionTest, NearestDayWinsAndAMatchAbsorbsItsDifference)
