@@ -706,6 +706,26 @@ TEST_F(OutlineViewTest, InterfaceUpdatesRecomputeRowHeights)
     EXPECT_EQ(view.rectOfRow(0).height(), 60);
 }
 
+TEST_F(OutlineViewTest, TheFirstRowIsTheFirstShownTopRowEvenBeforeTheRowsAreCounted)
+{
+    view.expandEverything();
+    view.resize(300, 60);
+    struct Case {
+        QList<int> hidden;
+        int first; // -1: no row
+    };
+    const Case cases[] = {{{}, 0}, {{0}, 1}, {{0, 1}, 2}, {{0, 1, 2}, -1}, {{1}, 0}};
+    for (const Case& c : cases) {
+        for (int row = 0; row < model.rowCount(); ++row)
+            view.setRowHidden(row, QModelIndex(), c.hidden.contains(row));
+        QApplication::processEvents();
+        view.scrollToBottom(); // the first row off the screen: asked of the counts
+        EXPECT_EQ(view.indexForRow(0), c.first < 0 ? QModelIndex() : model.index(c.first, 0)) << c.first;
+        const QStringList names = rowNames();
+        EXPECT_EQ(names.value(0), c.first < 0 ? QString() : model.item(c.first)->text()) << c.first;
+    }
+}
+
 // Top-level rows are titles, drawn by the view; the same rows spanned through Qt's own set
 // in a second view are the reference, side by side in one window.
 class TitlesDelegate : public QBOutlineViewDelegate {
