@@ -11,9 +11,9 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
-#include <QCursor>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QHoverEvent>
@@ -971,25 +971,21 @@ bool QBOutlineView::rowEditorHasFocus(const QModelIndex& index) const
     return false;
 }
 
-void QBOutlineView::drawFullWidthRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+QRect QBOutlineView::fullWidthSpan(int top, int height) const
 {
-    const QModelIndex cell = index.siblingAtColumn(0);
+    // From the first column's place to the end of the last one (the other way right to left).
     const QHeaderView* columns = header();
-    if (!cell.isValid() || columns->isSectionHidden(0) || columns->count() == 0)
-        return;
-    const bool reverse = isRightToLeft();
-    const int top = option.rect.top();
-    const int height = option.rect.height();
     const int lastColumn = columns->logicalIndex(columns->count() - 1);
-    int left = columnViewportPosition(0);
-    int width = columns->sectionSize(0);
-    if (reverse) {
-        width += left - columnViewportPosition(lastColumn);
-        left = columnViewportPosition(lastColumn);
-    } else {
-        width = columnViewportPosition(lastColumn) + columns->sectionSize(lastColumn) - left;
-    }
+    const int first = columnViewportPosition(0);
+    const int last = columnViewportPosition(lastColumn);
+    if (isRightToLeft())
+        return QRect(last, top, columns->sectionSize(0) + first - last, height);
+    return QRect(first, top, last + columns->sectionSize(lastColumn) - first, height);
+}
 
+QStyleOptionViewItem QBOutlineView::fullWidthCellOption(const QStyleOptionViewItem& option, const QModelIndex& cell,
+                                                        const QRect& branches) const
+{
     QStyleOptionViewItem cellOption = option;
     cellOption.showDecorationSelected = selectionBehavior() == SelectRows || option.showDecorationSelected;
     cellOption.viewItemPosition = QStyleOptionViewItem::OnlyOne;
@@ -997,13 +993,8 @@ void QBOutlineView::drawFullWidthRow(QPainter* painter, const QStyleOptionViewIt
         cellOption.state |= QStyle::State_Active;
     if (selectionModel()->isSelected(cell))
         cellOption.state |= QStyle::State_Selected;
-    const bool focused = hasFocus();
-    if (focused && currentIndex() == cell && !allColumnsShowFocus())
+    if (hasFocus() && currentIndex() == cell && !allColumnsShowFocus())
         cellOption.state |= QStyle::State_HasFocus;
-    // The first column holds the branches when it is the tree's.
-    const bool hasBranches = treeColumn() == 0;
-    const int indent = hasBranches ? indentationOfIndex(cell) : 0;
-    const QRect branches(reverse ? left + width - indent : left, top, indent, height);
     const bool hovered = hoveredIndex_.isValid() && hoveredIndex_.row() == cell.row() && hoveredIndex_.parent() == cell.parent()
         && (selectionBehavior() == SelectRows || hoveredIndex_ == cell);
     const bool overBranches = branches.contains(viewport()->mapFromGlobal(QCursor::pos()));
@@ -1020,6 +1011,20 @@ void QBOutlineView::drawFullWidthRow(QPainter* painter, const QStyleOptionViewIt
     }
     if (alternatingRowColors())
         cellOption.features.setFlag(QStyleOptionViewItem::Alternate, shownRowNumber(cell) & 1);
+    return cellOption;
+}
+
+void QBOutlineView::drawFullWidthRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QModelIndex cell = index.siblingAtColumn(0);
+    if (!cell.isValid() || header()->count() == 0 || header()->isSectionHidden(0))
+        return;
+    const QRect span = fullWidthSpan(option.rect.top(), option.rect.height());
+    // The first column holds the branches when it is the tree's.
+    const bool hasBranches = treeColumn() == 0;
+    const int indent = hasBranches ? indentationOfIndex(cell) : 0;
+    const QRect branches(isRightToLeft() ? span.right() + 1 - indent : span.left(), span.top(), indent, span.height());
+    QStyleOptionViewItem cellOption = fullWidthCellOption(option, cell, branches);
 
     // The row's background under the branches (selected, alternate) and under the cell (alternate
     // only: the delegate paints the selection), then the branches and the cell.
@@ -1032,25 +1037,27 @@ void QBOutlineView::drawFullWidthRow(QPainter* painter, const QStyleOptionViewIt
             panel.state &= ~QStyle::State_Selected;
         style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &panel, painter, this);
     };
+    cellOption.rect = span;
     if (hasBranches) {
-        const bool clips = branches.width() > width;
+        const bool clips = branches.width() > span.width();
         if (clips) {
             painter->save();
-            painter->setClipRect(QRect(left, top, width, height));
+            painter->setClipRect(span);
         }
         drawPanel(branches, true);
-        cellOption.rect = QRect(reverse ? left : left + indent, top, width - indent, height);
+        cellOption.rect.setWidth(span.width() - indent);
+        if (!isRightToLeft())
+            cellOption.rect.moveLeft(span.left() + indent);
         drawPanel(cellOption.rect, false);
         if (indentation() != 0)
             drawBranches(painter, branches, index);
         if (clips)
             painter->restore();
     } else {
-        cellOption.rect = QRect(left, top, width, height);
         drawPanel(cellOption.rect, false);
     }
     itemDelegateForIndex(cell)->paint(painter, cellOption, cell);
-    if (focused && allColumnsShowFocus() && currentIndex().isValid() && currentIndex().siblingAtColumn(0) == cell)
+    if (hasFocus() && allColumnsShowFocus() && currentIndex().isValid() && currentIndex().siblingAtColumn(0) == cell)
         drawFocusAcrossRow(painter, option, cell);
 }
 

@@ -232,6 +232,9 @@ private:
     int indentationOfIndex(const QModelIndex& index) const;
     // A full-width row as Qt draws a spanned one: its first column's cell from that column's
     // place to the end of the last one, branches first.
+    QRect fullWidthSpan(int top, int height) const;
+    QStyleOptionViewItem fullWidthCellOption(const QStyleOptionViewItem& option, const QModelIndex& cell,
+                                             const QRect& branches) const;
     void drawFullWidthRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     void drawFocusAcrossRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     // Whether an editor of the index's row holds the focus (the row then paints as active).

@@ -803,15 +803,18 @@ TEST_F(TitleRowsTest, ATitleMeasuresHitsAndPaintsAsQtsSpannedRowWithNothingSpann
         int firstWidth;
         int scrolled;
         QModelIndexList selected;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
     };
     const Case cases[] = {
         {"stretched", true, 60, 0, {title}},
         {"narrow columns", false, 40, 0, {child}},
         {"wider than the view, scrolled", false, 250, 60, {title, child}},
+        {"right to left", false, 40, 0, {title}, Qt::RightToLeft},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (QBOutlineView* each : {&titled, &spanned}) {
+            each->setLayoutDirection(c.direction);
             each->header()->setStretchLastSection(c.stretchLast);
             each->setColumnWidth(0, c.firstWidth);
             each->setColumnWidth(1, 120);
