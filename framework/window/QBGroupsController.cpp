@@ -98,6 +98,12 @@ std::unique_ptr<QBSection> QBGroupsController::removeGroup(QBTreeNodesDataSource
     return removeSectionAnnounced(group);
 }
 
+bool QBGroupsController::isFullWidthItem(const QBOutlineView* view, const QModelIndex& item)
+{
+    // Asked for each row drawn or measured: a section's row is its title.
+    return view == treeView() && sectionForIndex(item);
+}
+
 void QBGroupsController::outlineSortDescriptorsDidChange()
 {
     if (treeView())

@@ -36,6 +36,8 @@ public:
     std::unique_ptr<QBSection> removeGroup(QBTreeNodesDataSource* master, QBSection* group) override;
     // The outline view's order goes to the master only.
     void outlineSortDescriptorsDidChange() override;
+    // A group's title row spans the list, drawn so by the view (nothing is spanned per title).
+    bool isFullWidthItem(const QBOutlineView* view, const QModelIndex& item) override;
 
     // Drops onto the whole view or into a group reach the master at its own indexes.
     Qt::DropAction validateDrop(const QBDraggingInfo& info, const void* item, qint64 childIndex) const override;

@@ -11,15 +11,18 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QHoverEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScrollBar>
+#include <QStyleOption>
 
 #include <cmath>
 
@@ -129,7 +132,7 @@ void QBOutlineView::doItemsLayout()
 void QBOutlineView::setFirstColumnSpanned(int row, const QModelIndex& parent, bool span)
 {
     const QModelIndex index = model() ? model()->index(row, 0, parent) : QModelIndex();
-    if (!index.isValid())
+    if (!index.isValid() || (span && isFullWidthRow(index)))
         return;
     pendingSpans_.remove(QPersistentModelIndex(index));
     if (span && layoutMayBePending_) {
@@ -144,7 +147,60 @@ void QBOutlineView::setFirstColumnSpanned(int row, const QModelIndex& parent, bo
 bool QBOutlineView::isFirstColumnSpanned(int row, const QModelIndex& parent) const
 {
     const QModelIndex index = model() ? model()->index(row, 0, parent) : QModelIndex();
-    return index.isValid() && (pendingSpans_.contains(QPersistentModelIndex(index)) || QTreeView::isFirstColumnSpanned(row, parent));
+    return index.isValid()
+        && (isFullWidthRow(index) || pendingSpans_.contains(QPersistentModelIndex(index))
+            || QTreeView::isFirstColumnSpanned(row, parent));
+}
+
+bool QBOutlineView::isFullWidthRow(const QModelIndex& index) const
+{
+    return delegate_ && index.isValid() && delegate_->isFullWidthItem(this, index.siblingAtColumn(0));
+}
+
+int QBOutlineView::treeColumn() const
+{
+    return treePosition() < 0 ? header()->logicalIndex(0) : treePosition();
+}
+
+int QBOutlineView::indentationOfIndex(const QModelIndex& index) const
+{
+    int depth = rootIsDecorated() ? 1 : 0;
+    for (QModelIndex parent = index.parent(); parent.isValid() && parent != rootIndex(); parent = parent.parent())
+        ++depth;
+    return depth * indentation();
+}
+
+QRect QBOutlineView::visualRect(const QModelIndex& index) const
+{
+    const QRect rect = QTreeView::visualRect(index);
+    if (!rect.isValid() || !isFullWidthRow(index))
+        return rect;
+    // Qt's measure of a spanned row: the header's whole length from the viewport's left edge,
+    // less the branches in the tree's column.
+    int left = 0;
+    int width = header()->length();
+    if (index.column() == treeColumn()) {
+        const int indent = indentationOfIndex(index);
+        width -= indent;
+        if (!isRightToLeft())
+            left += indent;
+    }
+    return QRect(left, rect.top(), width, rect.height());
+}
+
+QModelIndex QBOutlineView::indexAt(const QPoint& point) const
+{
+    QModelIndex index = QTreeView::indexAt(point);
+    if (!index.isValid()) {
+        // Off every column Qt finds no cell, but a title covers the whole row: the row is asked
+        // for again at a shown column.
+        for (int visual = 0; visual < header()->count() && !index.isValid(); ++visual)
+            if (const int column = header()->logicalIndex(visual); !header()->isSectionHidden(column) && columnWidth(column) > 0)
+                index = QTreeView::indexAt(QPoint(columnViewportPosition(column), point.y()));
+        if (!index.isValid() || !isFullWidthRow(index))
+            return {};
+    }
+    return isFullWidthRow(index) ? index.siblingAtColumn(0) : index;
 }
 
 void QBOutlineView::applyPendingSpans()
@@ -172,6 +228,24 @@ void QBOutlineView::paintEvent(QPaintEvent* event)
         applyPendingSpans();
     }
     QTreeView::paintEvent(event);
+}
+
+bool QBOutlineView::viewportEvent(QEvent* event)
+{
+    // Qt keeps its hovered item to itself; a full-width row drawn here follows the same one.
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+        hoveredIndex_ = indexAt(static_cast<QHoverEvent*>(event)->position().toPoint());
+        break;
+    case QEvent::HoverLeave:
+    case QEvent::Leave:
+        hoveredIndex_ = QPersistentModelIndex();
+        break;
+    default:
+        break;
+    }
+    return QTreeView::viewportEvent(event);
 }
 
 std::unique_ptr<QBTableCellView> QBOutlineView::makeViewWithIdentifier(const QString& identifier) const
@@ -870,15 +944,140 @@ int QBOutlineView::verticalOffset() const
 
 // Drawing ----------------------------------------------------------------------------------------
 
+int QBOutlineView::shownRowNumber(const QModelIndex& index) const
+{
+    // Rows of one height give their number by their place, without the row list.
+    return uniformRowHeights() ? (visualRect(index).top() + verticalOffset()) / std::max(1, rowHeight(index))
+                               : rowForIndex(index);
+}
+
 QColor QBOutlineView::backgroundColorForIndex(const QModelIndex& index) const
 {
     if (!rowBackgroundColor_.isValid() || !alternateRowBackgroundColor_.isValid())
         return {};
-    // Rows of one height give their number by their place, without the row list.
-    const int row = uniformRowHeights()
-        ? (visualRect(index).top() + verticalOffset()) / std::max(1, rowHeight(index))
-        : rowForIndex(index);
-    return row % 2 ? alternateRowBackgroundColor_ : rowBackgroundColor_;
+    return shownRowNumber(index) % 2 ? alternateRowBackgroundColor_ : rowBackgroundColor_;
+}
+
+bool QBOutlineView::rowEditorHasFocus(const QModelIndex& index) const
+{
+    // Qt's test: the current row's number, then each column's editor.
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus || currentIndex().row() != index.row())
+        return false;
+    for (int column = 0; column < header()->count(); ++column)
+        if (const QWidget* editor = indexWidget(model()->index(index.row(), column, index.parent()));
+            editor && (editor == focus || editor->isAncestorOf(focus)))
+            return true;
+    return false;
+}
+
+QRect QBOutlineView::fullWidthSpan(int top, int height) const
+{
+    // From the first column's place to the end of the last one (the other way right to left).
+    const QHeaderView* columns = header();
+    const int lastColumn = columns->logicalIndex(columns->count() - 1);
+    const int first = columnViewportPosition(0);
+    const int last = columnViewportPosition(lastColumn);
+    if (isRightToLeft())
+        return QRect(last, top, columns->sectionSize(0) + first - last, height);
+    return QRect(first, top, last + columns->sectionSize(lastColumn) - first, height);
+}
+
+QStyleOptionViewItem QBOutlineView::fullWidthCellOption(const QStyleOptionViewItem& option, const QModelIndex& cell,
+                                                        const QRect& branches) const
+{
+    QStyleOptionViewItem cellOption = option;
+    cellOption.showDecorationSelected = selectionBehavior() == SelectRows || option.showDecorationSelected;
+    cellOption.viewItemPosition = QStyleOptionViewItem::OnlyOne;
+    if (rowEditorHasFocus(cell))
+        cellOption.state |= QStyle::State_Active;
+    if (selectionModel()->isSelected(cell))
+        cellOption.state |= QStyle::State_Selected;
+    if (hasFocus() && currentIndex() == cell && !allColumnsShowFocus())
+        cellOption.state |= QStyle::State_HasFocus;
+    const bool hovered = hoveredIndex_.isValid() && hoveredIndex_.row() == cell.row() && hoveredIndex_.parent() == cell.parent()
+        && (selectionBehavior() == SelectRows || hoveredIndex_ == cell);
+    const bool overBranches = branches.contains(viewport()->mapFromGlobal(QCursor::pos()));
+    cellOption.state.setFlag(QStyle::State_MouseOver, hovered && (option.showDecorationSelected || !overBranches));
+    if (option.state & QStyle::State_Enabled) {
+        QPalette::ColorGroup group = QPalette::Inactive;
+        if (!(model()->flags(cell) & Qt::ItemIsEnabled)) {
+            cellOption.state &= ~QStyle::State_Enabled;
+            group = QPalette::Disabled;
+        } else if (cellOption.state & QStyle::State_Active) {
+            group = QPalette::Active;
+        }
+        cellOption.palette.setCurrentColorGroup(group);
+    }
+    if (alternatingRowColors())
+        cellOption.features.setFlag(QStyleOptionViewItem::Alternate, shownRowNumber(cell) & 1);
+    return cellOption;
+}
+
+void QBOutlineView::drawFullWidthRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QModelIndex cell = index.siblingAtColumn(0);
+    if (!cell.isValid() || header()->count() == 0 || header()->isSectionHidden(0))
+        return;
+    const QRect span = fullWidthSpan(option.rect.top(), option.rect.height());
+    // The first column holds the branches when it is the tree's.
+    const bool hasBranches = treeColumn() == 0;
+    const int indent = hasBranches ? indentationOfIndex(cell) : 0;
+    const QRect branches(isRightToLeft() ? span.right() + 1 - indent : span.left(), span.top(), indent, span.height());
+    QStyleOptionViewItem cellOption = fullWidthCellOption(option, cell, branches);
+
+    // The row's background under the branches (selected, alternate) and under the cell (alternate
+    // only: the delegate paints the selection), then the branches and the cell.
+    const auto drawPanel = [&](const QRect& rect, bool selectable) {
+        QStyleOptionViewItem panel = cellOption;
+        panel.rect = rect;
+        if (selectable)
+            panel.showDecorationSelected = style()->styleHint(QStyle::SH_ItemView_ShowDecorationSelected, &panel, this);
+        else
+            panel.state &= ~QStyle::State_Selected;
+        style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &panel, painter, this);
+    };
+    cellOption.rect = span;
+    if (hasBranches) {
+        const bool clips = branches.width() > span.width();
+        if (clips) {
+            painter->save();
+            painter->setClipRect(span);
+        }
+        drawPanel(branches, true);
+        cellOption.rect.setWidth(span.width() - indent);
+        if (!isRightToLeft())
+            cellOption.rect.moveLeft(span.left() + indent);
+        drawPanel(cellOption.rect, false);
+        if (indentation() != 0)
+            drawBranches(painter, branches, index);
+        if (clips)
+            painter->restore();
+    } else {
+        drawPanel(cellOption.rect, false);
+    }
+    itemDelegateForIndex(cell)->paint(painter, cellOption, cell);
+    if (hasFocus() && allColumnsShowFocus() && currentIndex().isValid() && currentIndex().siblingAtColumn(0) == cell)
+        drawFocusAcrossRow(painter, option, cell);
+}
+
+void QBOutlineView::drawFocusAcrossRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionFocusRect focus;
+    focus.QStyleOption::operator=(option);
+    focus.state |= QStyle::State_KeyboardFocusChange;
+    const QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    focus.backgroundColor = option.palette.color(group, selectionModel()->isSelected(index) ? QPalette::Highlight : QPalette::Window);
+    const int left = option.showDecorationSelected ? 0 : header()->sectionPosition(0) + indentationOfIndex(index);
+    const QRect rect(left - header()->offset(), option.rect.top(), header()->length() - left, option.rect.height());
+    focus.rect = style()->visualRect(layoutDirection(), viewport()->rect(), rect);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter);
+    // A first column moved right leaves the part before it a rectangle of its own.
+    if (option.showDecorationSelected || !header()->sectionsMoved() || header()->visualIndex(0) == 0)
+        return;
+    focus.rect = style()->visualRect(layoutDirection(), viewport()->rect(),
+                                     QRect(0, option.rect.top(), header()->sectionPosition(0), option.rect.height()));
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter);
 }
 
 void QBOutlineView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -889,7 +1088,10 @@ void QBOutlineView::drawRow(QPainter* painter, const QStyleOptionViewItem& optio
     rowView_.setCustomBackgroundColor(backgroundColorForIndex(index));
     rowView_.drawBackgroundInRect(*painter, rowRect);
     rowView_.setNode(nullptr);
-    QTreeView::drawRow(painter, option, index);
+    if (isFullWidthRow(index))
+        drawFullWidthRow(painter, option, index);
+    else
+        QTreeView::drawRow(painter, option, index);
     if (!showsGrid_)
         return;
     // Drawn row by row, the grid stops at the last row.

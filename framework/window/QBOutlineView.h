@@ -117,8 +117,14 @@ public:
     void expandRecursively(const QModelIndex& index, int depth = -1);
     // Qt's, but a span given while a layout waits is handed to Qt after that layout: Qt's own
     // lays out every row first, so a title added among many rows laid them all out once more.
+    // A row the delegate calls full-width spans whatever is asked, and is never handed to Qt.
     void setFirstColumnSpanned(int row, const QModelIndex& parent, bool span);
     bool isFirstColumnSpanned(int row, const QModelIndex& parent) const;
+    // The delegate's titles: drawn, measured and hit across every column by the view itself,
+    // as Qt draws a spanned row (see QBOutlineViewDelegate::isFullWidthItem).
+    bool isFullWidthRow(const QModelIndex& index) const;
+    QRect visualRect(const QModelIndex& index) const override;
+    QModelIndex indexAt(const QPoint& point) const override;
     void scrollRowIndexesToVisible(const QList<qint64>& rows);
 
     // Expansion -------------------------------------------------------------
@@ -185,6 +191,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paintEvent(QPaintEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     int verticalOffset() const override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -217,6 +224,21 @@ private:
     void collectExpandedItems(const QModelIndex& parent);
     QModelIndexList shownExpandedItems();
     QColor backgroundColorForIndex(const QModelIndex& index) const;
+    // The shown row's number, from its place when the rows are of one height.
+    int shownRowNumber(const QModelIndex& index) const;
+    // The logical column that holds the tree's branches.
+    int treeColumn() const;
+    // How far the index's branches push its cell right (its depth, and the root's decoration).
+    int indentationOfIndex(const QModelIndex& index) const;
+    // A full-width row as Qt draws a spanned one: its first column's cell from that column's
+    // place to the end of the last one, branches first.
+    QRect fullWidthSpan(int top, int height) const;
+    QStyleOptionViewItem fullWidthCellOption(const QStyleOptionViewItem& option, const QModelIndex& cell,
+                                             const QRect& branches) const;
+    void drawFullWidthRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void drawFocusAcrossRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // Whether an editor of the index's row holds the focus (the row then paints as active).
+    bool rowEditorHasFocus(const QModelIndex& index) const;
 
     QBOutlineViewDelegate* delegate_ = nullptr;
     QHash<QString, CellFactory> cellFactories_;
@@ -243,6 +265,8 @@ private:
     QList<QPersistentModelIndex> acceptedSelection_;
     // Spans waiting for the next layout (see setFirstColumnSpanned).
     QSet<QPersistentModelIndex> pendingSpans_;
+    // The item under the pointer, as Qt's own hover follows it (a full-width row paints it).
+    QPersistentModelIndex hoveredIndex_;
     // The items opened, as Qt announces them, so a save looks at them alone rather than at
     // every row; unknown after a call Qt announces nothing for (expandAll), then walked for.
     QSet<QPersistentModelIndex> expandedItems_;

@@ -56,6 +56,14 @@ public:
         Q_UNUSED(view); Q_UNUSED(column); Q_UNUSED(item);
         return nullptr;
     }
+    // Whether the item's row is one title across every column (a group's header row). The
+    // view draws and hits such rows across the columns itself, so nothing is registered per
+    // title: Qt's own spans sit in a set its layout then asks about every row.
+    virtual bool isFullWidthItem(const QBOutlineView* view, const QModelIndex& item)
+    {
+        Q_UNUSED(view); Q_UNUSED(item);
+        return false;
+    }
     // Rows of the view's flat row list.
     virtual std::optional<QList<qint64>> selectionIndexesForProposedSelection(QBOutlineView* view,
                                                                               const QList<qint64>& proposed)

@@ -39,6 +39,14 @@ QModelIndex QBOutlineViewRows::indexOfRow(int row) const
     if (row < 0 || !model)
         return {};
     QModelIndex parent = view_.rootIndex();
+    // The first row is the root's first shown child, found without counting every row (a list
+    // scrolled to its top as it is replaced asks for it).
+    if (row == 0 && !isCounted()) {
+        for (int child = 0, children = model->rowCount(parent); child < children; ++child)
+            if (!view_.isRowHidden(child, parent))
+                return model->index(child, 0, parent);
+        return {};
+    }
     for (;;) {
         const Counts& counts = countsUnder(parent);
         if (row >= counts.total())

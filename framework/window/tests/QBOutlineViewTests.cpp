@@ -706,4 +706,198 @@ TEST_F(OutlineViewTest, InterfaceUpdatesRecomputeRowHeights)
     EXPECT_EQ(view.rectOfRow(0).height(), 60);
 }
 
+TEST_F(OutlineViewTest, TheFirstRowIsTheFirstShownTopRowEvenBeforeTheRowsAreCounted)
+{
+    view.expandEverything();
+    view.resize(300, 60);
+    struct Case {
+        QList<int> hidden;
+        int first; // -1: no row
+    };
+    const Case cases[] = {{{}, 0}, {{0}, 1}, {{0, 1}, 2}, {{0, 1, 2}, -1}, {{1}, 0}};
+    for (const Case& c : cases) {
+        for (int row = 0; row < model.rowCount(); ++row)
+            view.setRowHidden(row, QModelIndex(), c.hidden.contains(row));
+        QApplication::processEvents();
+        view.scrollToBottom(); // the first row off the screen: asked of the counts
+        EXPECT_EQ(view.indexForRow(0), c.first < 0 ? QModelIndex() : model.index(c.first, 0)) << c.first;
+        const QStringList names = rowNames();
+        EXPECT_EQ(names.value(0), c.first < 0 ? QString() : model.item(c.first)->text()) << c.first;
+    }
+}
+
+// Top-level rows are titles, drawn by the view; the same rows spanned through Qt's own set
+// in a second view are the reference, side by side in one window.
+class TitlesDelegate : public QBOutlineViewDelegate {
+public:
+    bool isFullWidthItem(const QBOutlineView*, const QModelIndex& item) override { return !item.parent().isValid(); }
+};
+
+class TitleRowsTest : public OutlineViewTest {
+protected:
+    TitleRowsTest()
+    {
+        for (int row = 0; row < model.rowCount(); ++row)
+            model.item(row)->setText(QStringLiteral("A long title, far wider than its column %1").arg(row));
+        for (QBOutlineView* each : {&titled, &spanned}) {
+            each->setParent(&window);
+            each->setModel(&model);
+            each->setGeometry(each == &titled ? QRect(0, 0, 300, 260) : QRect(310, 0, 300, 260));
+            each->expandAll();
+        }
+        titled.setOutlineDelegate(&titles);
+        for (int row = 0; row < model.rowCount(); ++row)
+            spanned.QTreeView::setFirstColumnSpanned(row, QModelIndex(), true);
+        focusHolder.setParent(&window);
+        focusHolder.setGeometry(0, 270, 100, 20);
+        window.resize(620, 300);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        focusHolder.setFocus();
+        QApplication::processEvents();
+    }
+    // Every shown index of both views, each column.
+    QModelIndexList shownCells() const
+    {
+        QModelIndexList cells;
+        for (QModelIndex row = model.index(0, 0); row.isValid(); row = titled.indexBelow(row))
+            for (int column = 0; column < model.columnCount(); ++column)
+                cells << row.siblingAtColumn(column);
+        return cells;
+    }
+    static QImage pixels(QBOutlineView& each) { return each.viewport()->grab().toImage(); }
+    // Empty when both views show the same pixels; else where they first differ.
+    std::string differences()
+    {
+        const QImage a = pixels(titled), b = pixels(spanned);
+        if (a.size() != b.size())
+            return "sizes differ: " + std::to_string(a.width()) + "x" + std::to_string(a.height()) + " and "
+                + std::to_string(b.width()) + "x" + std::to_string(b.height());
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (a.pixel(x, y) != b.pixel(x, y)) {
+                    if (qEnvironmentVariableIsSet("ZV_DUMP_TITLES")) {
+                        a.save(QStringLiteral("/tmp/spans/titled.png"));
+                        b.save(QStringLiteral("/tmp/spans/spanned.png"));
+                    }
+                    return "first at " + std::to_string(x) + "," + std::to_string(y);
+                }
+        return {};
+    }
+    void click(QBOutlineView& each, const QPoint& point) { QTest::mouseClick(each.viewport(), Qt::LeftButton, {}, point); }
+
+    QWidget window;
+    QLineEdit focusHolder;
+    TitlesDelegate titles;
+    QBOutlineView titled;
+    QBOutlineView spanned;
+};
+
+TEST_F(TitleRowsTest, ATitleMeasuresHitsAndPaintsAsQtsSpannedRowWithNothingSpannedPerTitle)
+{
+    const QModelIndex title = model.index(1, 0);
+    const QModelIndex child = model.index(0, 1, title);
+    struct Case {
+        const char* name;
+        bool stretchLast;
+        int firstWidth;
+        int scrolled;
+        QModelIndexList selected;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+    };
+    const Case cases[] = {
+        {"stretched", true, 60, 0, {title}},
+        {"narrow columns", false, 40, 0, {child}},
+        {"wider than the view, scrolled", false, 250, 60, {title, child}},
+        {"right to left", false, 40, 0, {title}, Qt::RightToLeft},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (QBOutlineView* each : {&titled, &spanned}) {
+            each->setLayoutDirection(c.direction);
+            each->header()->setStretchLastSection(c.stretchLast);
+            each->setColumnWidth(0, c.firstWidth);
+            each->setColumnWidth(1, 120);
+            each->clearSelection();
+            for (const QModelIndex& index : c.selected)
+                each->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            each->setCurrentIndex(QModelIndex());
+        }
+        QApplication::processEvents();
+        for (QBOutlineView* each : {&titled, &spanned})
+            each->horizontalScrollBar()->setValue(c.scrolled);
+        ASSERT_EQ(titled.horizontalScrollBar()->value(), c.scrolled);
+        for (const QModelIndex& cell : shownCells())
+            EXPECT_EQ(titled.visualRect(cell), spanned.visualRect(cell)) << cell.row() << "," << cell.column();
+        EXPECT_GT(titled.visualRect(title).width(), titled.columnWidth(0));
+        for (const QModelIndex& cell : shownCells())
+            for (const int x : {2, 25, 39, 45, 59, 70, 150, 280, 298}) {
+                const QPoint point(x, titled.visualRect(cell.siblingAtColumn(0)).center().y());
+                EXPECT_EQ(titled.indexAt(point), spanned.indexAt(point)) << x << "," << point.y();
+            }
+        EXPECT_EQ(differences(), "");
+    }
+    // Nothing reached Qt's set, and the span questions answer yes for the titles alone.
+    for (int row = 0; row < model.rowCount(); ++row) {
+        titled.setFirstColumnSpanned(row, QModelIndex(), true);
+        EXPECT_FALSE(titled.QTreeView::isFirstColumnSpanned(row, QModelIndex())) << row;
+        EXPECT_TRUE(titled.isFirstColumnSpanned(row, QModelIndex())) << row;
+    }
+    EXPECT_FALSE(titled.isFirstColumnSpanned(0, title));
+}
+
+TEST_F(TitleRowsTest, ClicksKeysAndEditingOnTitlesActAsOnQtsSpannedRows)
+{
+    const QModelIndex title = model.index(1, 0);
+    // Each view painted while it holds the focus, as only one can.
+    const auto focusedPixels = [](QBOutlineView& each) {
+        each.setFocus();
+        return pixels(each);
+    };
+    const auto same = [&](const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(titled.selectedRowIndexes(), spanned.selectedRowIndexes());
+        EXPECT_EQ(titled.currentIndex(), spanned.currentIndex());
+        for (int row = 0; row < model.rowCount(); ++row)
+            EXPECT_EQ(titled.isExpanded(model.index(row, 0)), spanned.isExpanded(model.index(row, 0))) << row;
+        EXPECT_TRUE(focusedPixels(titled) == focusedPixels(spanned));
+    };
+    const QPoint inTitle(200, titled.visualRect(title).center().y());
+    for (QBOutlineView* each : {&titled, &spanned})
+        click(*each, inTitle);
+    EXPECT_EQ(titled.currentIndex(), title); // the title's first column, from its last
+    EXPECT_EQ(titled.selectedRowIndexes(), (QList<qint64>{titled.rowForIndex(title)}));
+    same("a click right of the title's column selects it");
+    for (QBOutlineView* each : {&titled, &spanned})
+        for (const int key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up})
+            QTest::keyClick(each, Qt::Key(key));
+    EXPECT_EQ(titled.currentIndex(), title);
+    same("the arrows walk through the title");
+    for (QBOutlineView* each : {&titled, &spanned})
+        QTest::keyClick(each, Qt::Key_Left);
+    EXPECT_FALSE(titled.isExpanded(title));
+    same("left closes the current title");
+    const QPoint branches(titled.indentation() / 2, titled.visualRect(title).center().y());
+    for (QBOutlineView* each : {&titled, &spanned})
+        click(*each, branches);
+    EXPECT_TRUE(titled.isExpanded(title));
+    same("a click on a title's branches opens it");
+    for (QBOutlineView* each : {&titled, &spanned})
+        click(*each, QPoint(150, titled.visualRect(model.index(1, 0, title)).center().y()));
+    EXPECT_EQ(titled.currentIndex(), model.index(1, 1, title));
+    same("a click on an ordinary row hits its cell");
+
+    // A title edits across the row; an ordinary row's cell in its own column.
+    const QModelIndex amount = model.index(1, 1, title);
+    for (const QModelIndex& edited : {title, amount}) {
+        titled.openPersistentEditor(edited);
+        QWidget* editor = titled.indexWidget(edited);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->geometry(), titled.visualRect(edited));
+        titled.closePersistentEditor(edited);
+    }
+    EXPECT_GT(titled.visualRect(title).width(), titled.columnWidth(0));
+    EXPECT_EQ(titled.visualRect(amount).left(), titled.columnViewportPosition(1));
+}
+
 } // namespace
