@@ -590,6 +590,9 @@ struct ZVExportPlugin::PreparedField {
     mutable const void* lastPointer = nullptr;
     mutable const Decided* lastDecided = nullptr;
     mutable QSet<const void*> checkedPointers;
+    // The object checked last, among them.
+    mutable const void* lastChecked = nullptr;
+    mutable bool hasLastChecked = false;
 };
 
 struct ZVExportPlugin::Preparation {
@@ -1134,6 +1137,11 @@ void ZVExportPlugin::checkRecord(const ZVAbstractTransaction* transaction, const
             if (byPointer) {
                 // An object decides the same way each time: its value is made once.
                 const void* object = prepared->property->getPointer(*source);
+                // Most records give the object the one before gave (one status).
+                if (prepared->hasLastChecked && prepared->lastChecked == object)
+                    continue;
+                prepared->lastChecked = object;
+                prepared->hasLastChecked = true;
                 if (prepared->checkedPointers.contains(object))
                     continue;
                 prepared->checkedPointers.insert(object);
