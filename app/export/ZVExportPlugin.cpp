@@ -1819,15 +1819,31 @@ bool ZVExportPlugin::appendColumnText(qsizetype column, ZVExportLine& line)
             if (!columns.record.hasInvestmentInfo)
                 return false;
         }
-        if (field.lastDecided && hasPointerGetter(field, true) && field.property->getPointer(*transaction) == field.lastPointer) {
-            if (!field.lastDecided->value.isValid())
-                return false;
-            line.append(field.lastDecided->text);
-            return true;
-        }
+        if (const std::optional<bool> wrote = appendCommonReading(field, *transaction, line))
+            return *wrote;
     }
     formatField(columns.record, field, source.index, *transaction, columns.transactionByGetters, out);
     return out.wrote;
+}
+
+// A field of a source read through its getters, written as formatField() writes it, when it is a
+// truth value or an object seen last; none for any other field.
+template <typename Field>
+std::optional<bool> ZVExportPlugin::appendCommonReading(const Field& field, const QBRuntimeObject& source, ZVExportLine& line)
+{
+    if (field.reading == Reading::Truth && !field.ratio) {
+        bool truth = false;
+        field.property->getExact(source, &truth);
+        line.append(truth ? u'1' : u'0');
+        return true;
+    }
+    if (field.lastDecided && hasPointerGetter(field, true) && field.property->getPointer(source) == field.lastPointer) {
+        if (!field.lastDecided->value.isValid())
+            return false;
+        line.append(field.lastDecided->text);
+        return true;
+    }
+    return std::nullopt;
 }
 
 bool ZVExportPlugin::appendSplitColumnText(qsizetype split, qsizetype column, ZVExportLine& line)
@@ -1857,6 +1873,10 @@ bool ZVExportPlugin::appendSplitColumnText(qsizetype split, qsizetype column, ZV
                 out.amount(field.field, source.index, *field.ratio->text, percent->decimal(), 3);
             return true;
         }
+    }
+    if (byGetters) {
+        if (const std::optional<bool> wrote = appendCommonReading(field, object, line))
+            return *wrote;
     }
     formatField(columns.record, field, source.index, object, byGetters, out);
     return out.wrote;

@@ -199,6 +199,8 @@ private:
     template <typename Out>
     void formatField(RecordState& record, const PreparedField& prepared, qsizetype index, const QBRuntimeObject& source,
                      bool byGetters, Out& out) const;
+    template <typename Field>
+    static std::optional<bool> appendCommonReading(const Field& field, const QBRuntimeObject& source, ZVExportLine& line);
     template <typename Out>
     void formatFields(const ZVExportedTransaction& record, const Preparation& preparation, Out& out) const;
     void checkRecord(const ZVAbstractTransaction* transaction, const ZVAbstractAccount* account,

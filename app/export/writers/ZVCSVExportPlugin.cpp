@@ -84,7 +84,9 @@ using Line = ZVExportLine;
 
 // Printable ASCII other than the quote and a one-character separator, not starting with a
 // space: a text the quoting rule leaves as it is, found in one pass over the common case.
-bool isPlainCell(QStringView text, const QString& separator)
+// Readable units from the text's start (its size at least): a last part shorter than eight is
+// read as eight when they allow, the units beyond the text not looked at.
+Q_ALWAYS_INLINE bool isPlainCell(QStringView text, const QString& separator, qsizetype readable)
 {
     if (separator.size() != 1 || text.isEmpty() || text.front() == u' ')
         return text.isEmpty();
@@ -108,6 +110,17 @@ bool isPlainCell(QStringView text, const QString& separator)
         const __m128i special = _mm_or_si128(_mm_cmpeq_epi16(chunk, quote), _mm_cmpeq_epi16(chunk, separatorUnit));
         quoted |= _mm_movemask_epi8(_mm_or_si128(outside, special)) != 0;
     }
+    if (i < text.size() && i + 8 <= readable) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const __m128i signedChunk = _mm_xor_si128(chunk, shift);
+        const __m128i outside = _mm_or_si128(_mm_cmplt_epi16(signedChunk, lowest), _mm_cmpgt_epi16(signedChunk, highest));
+        const __m128i special = _mm_or_si128(_mm_cmpeq_epi16(chunk, quote), _mm_cmpeq_epi16(chunk, separatorUnit));
+        // Two bits a unit: only the text's own.
+        const int mask = (1 << (2 * (text.size() - i))) - 1;
+        return !quoted && (_mm_movemask_epi8(_mm_or_si128(outside, special)) & mask) == 0;
+    }
+#else
+    Q_UNUSED(readable);
 #endif
     for (; i < text.size(); ++i) {
         const char16_t u = units[i];
@@ -127,12 +140,11 @@ inline void appendSeparator(Line& line, const QString& separator, bool first)
         line.append(QStringView(separator));
 }
 
-// The cell's text, from begin to the line's end, quoted as QB::CSVLineWithSeparator quotes it.
-void quoteCell(Line& line, size_t begin, const QString& separator)
+// The cell's text, from begin to the line's end, quoted as QB::CSVLineWithSeparator quotes it, if the rule says so.
+Q_NEVER_INLINE void quoteCellByTheRule(Line& line, size_t begin, const QString& separator)
 {
     const QStringView text(line.at(begin), qsizetype(line.size() - begin));
-    // Anything else is looked at by the rule itself, in place.
-    if (isPlainCell(text, separator) || !QB::CSVFieldNeedsQuotes(QString::fromRawData(text.data(), text.size()), separator))
+    if (!QB::CSVFieldNeedsQuotes(QString::fromRawData(text.data(), text.size()), separator))
         return;
     const std::u16string units(text.utf16(), size_t(text.size()));
     line.truncate(begin);
@@ -146,6 +158,17 @@ void quoteCell(Line& line, size_t begin, const QString& separator)
     }
     *at++ = u'"';
     line.grow(at);
+}
+
+// Nearly every cell is plain: found where the cell is written; anything else is looked at by the
+// rule itself, in place.
+Q_ALWAYS_INLINE void quoteCell(Line& line, size_t begin, const QString& separator)
+{
+    // Room beyond the cell, for its last units read eight at a time.
+    line.room(8);
+    const QStringView text(line.at(begin), qsizetype(line.size() - begin));
+    if (!isPlainCell(text, separator, text.size() + 8))
+        quoteCellByTheRule(line, begin, separator);
 }
 
 // A cell of that text.

@@ -112,6 +112,8 @@ using Lines = ZVExportLine;
 // branches tells the common value of one line, the others are rewritten in place.
 void makeOneLine(Lines& out, size_t begin)
 {
+    // Room beyond the value, for its last units read eight at a time.
+    out.room(8);
     char16_t* const units = out.at(begin);
     const size_t size = out.size() - begin;
     bool breaks = false;
@@ -119,13 +121,18 @@ void makeOneLine(Lines& out, size_t begin)
 #if defined(__SSE2__)
     const __m128i feed = _mm_set1_epi16(u'\n');
     const __m128i carriage = _mm_set1_epi16(u'\r');
-    for (; i + 8 <= size; i += 8) {
+    for (; i < size; i += 8) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
-        breaks |= _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(chunk, feed), _mm_cmpeq_epi16(chunk, carriage))) != 0;
+        int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(chunk, feed), _mm_cmpeq_epi16(chunk, carriage)));
+        // Two bits a unit: beyond the value, none looked at.
+        if (size - i < 8)
+            found &= (1 << (2 * (size - i))) - 1;
+        breaks |= found != 0;
     }
-#endif
+#else
     for (; i < size; ++i)
         breaks |= (units[i] == u'\n') | (units[i] == u'\r');
+#endif
     if (!breaks)
         return;
     // Written no further than read: a pair becomes one space.
