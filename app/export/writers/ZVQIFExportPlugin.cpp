@@ -286,10 +286,10 @@ bool ZVQIFExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
     const QString commentField = QStringLiteral("E");
     const bool writesStart = splitsFields().contains(startField);
     const bool startTakesTransfers = splitTransferFields.contains(startField);
-    // A split's comment and start are read beyond the written columns.
+    const qsizetype startColumn = splitsFields().indexOf(startField);
+    // A split's comment is read beyond the written columns.
     const qsizetype commentColumn = splitsFields().size();
-    const qsizetype startColumn = commentColumn + 1;
-    setCellColumns(transactionsFields(), splitsFields() + QStringList{commentField, startField});
+    setCellColumns(transactionsFields(), splitsFields() + QStringList{commentField});
     Lines out;
     // A split column read only to know what it holds.
     Lines scratch;
@@ -316,11 +316,20 @@ bool ZVQIFExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
                 for (qsizetype i = 0; i < splits; ++i) {
                     const QString transfer = transferText(i < objects.size() ? objects[i]->linkedAccount() : nullptr);
                     // Readers start a split at its "S" line: without one, a split
-                    // without category would merge into the one before.
-                    if (writesStart && !(!transfer.isNull() && startTakesTransfers) && !splitColumn(i, startColumn))
+                    // without category would merge into the one before. The start read
+                    // to know that is written from there.
+                    const bool readsStart = writesStart && !(!transfer.isNull() && startTakesTransfers);
+                    const bool hasStart = readsStart && splitColumn(i, startColumn);
+                    if (readsStart && !hasStart)
                         out.append(QStringView(u"S\n"));
                     appendFields(
-                        out, splitLines, [&](qsizetype column, Lines& line) { return appendSplitColumnText(i, column, line); },
+                        out, splitLines,
+                        [&](qsizetype column, Lines& line) {
+                            if (!readsStart || column != startColumn)
+                                return appendSplitColumnText(i, column, line);
+                            line.append(scratch.view());
+                            return hasStart;
+                        },
                         transfer);
                 }
             }
