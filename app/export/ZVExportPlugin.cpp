@@ -1330,6 +1330,8 @@ struct CellsOut {
 // One field's text written straight at the end of a writer's line; wrote tells whether it had a value.
 struct LineOut {
     ZVExportLine& line;
+    // Set for a number, when asked.
+    bool* number = nullptr;
     bool wrote = false;
 
     void text(const QString&, qsizetype, QStringView text)
@@ -1341,6 +1343,8 @@ struct LineOut {
     {
         style.append(line, value, digits);
         wrote = true;
+        if (number)
+            *number = true;
     }
     void variant(const QString& name, qsizetype field, const QVariant& value) { text(name, field, value.toString()); }
     void decided(const QString& name, qsizetype field, const QVariant&, const QString& text) { this->text(name, field, text); }
@@ -1791,7 +1795,7 @@ qsizetype ZVExportPlugin::columnsSplitCount() const
     return cellColumns_->splits ? cellColumns_->splits->size() : 0;
 }
 
-bool ZVExportPlugin::appendColumnText(qsizetype column, ZVExportLine& line)
+bool ZVExportPlugin::appendColumnText(qsizetype column, ZVExportLine& line, bool* number)
 {
     CellColumns& columns = *cellColumns_;
     if (!onDemand_) {
@@ -1806,7 +1810,7 @@ bool ZVExportPlugin::appendColumnText(qsizetype column, ZVExportLine& line)
     if (!source.field || !transaction || (source.field->unreadWithSplits && !columns.splits->isEmpty()))
         return false;
     const PreparedField& field = *source.field;
-    LineOut out{line};
+    LineOut out{line, number};
     // The fixed fields, a transaction without an investment record and an object seen last, straight.
     if (columns.transactionByGetters) {
         if (field.direct != Direct::None) {
@@ -1846,7 +1850,7 @@ std::optional<bool> ZVExportPlugin::appendCommonReading(const Field& field, cons
     return std::nullopt;
 }
 
-bool ZVExportPlugin::appendSplitColumnText(qsizetype split, qsizetype column, ZVExportLine& line)
+bool ZVExportPlugin::appendSplitColumnText(qsizetype split, qsizetype column, ZVExportLine& line, bool* number)
 {
     CellColumns& columns = *cellColumns_;
     if (!onDemand_) {
@@ -1861,7 +1865,7 @@ bool ZVExportPlugin::appendSplitColumnText(qsizetype split, qsizetype column, ZV
     const PreparedField& field = *source.field;
     const ZVAbstractTransactionSplit& object = *(*columns.splits)[split];
     const bool byGetters = columns.splitByGetters[size_t(split)] != 0;
-    LineOut out{line};
+    LineOut out{line, number};
     if (byGetters && field.direct != Direct::None) {
         readDirect(field, source.index, object, columns.record, out);
         return out.wrote;
@@ -1871,6 +1875,8 @@ bool ZVExportPlugin::appendSplitColumnText(qsizetype split, qsizetype column, ZV
             if ((percent->count >> 64) != 0
                 || !field.ratio->text->appendThousandths(line, std::uint64_t(percent->count), percent->negative))
                 out.amount(field.field, source.index, *field.ratio->text, percent->decimal(), 3);
+            if (number)
+                *number = true;
             return true;
         }
     }

@@ -176,8 +176,10 @@ protected:
     void readColumnsOf(ZVExportedTransaction& record);
     qsizetype columnsSplitCount() const;
     // The column's text at the end of the line; false, with nothing appended, when it has no value.
-    bool appendColumnText(qsizetype column, ZVExportLine& line);
-    bool appendSplitColumnText(qsizetype split, qsizetype column, ZVExportLine& line);
+    // A number written as a number (digits, its sign and separators, never a line break) sets
+    // number when given; a text copied as it is leaves it.
+    bool appendColumnText(qsizetype column, ZVExportLine& line, bool* number = nullptr);
+    bool appendSplitColumnText(qsizetype split, qsizetype column, ZVExportLine& line, bool* number = nullptr);
     // The transaction fields the writer takes from each split instead when the
     // transaction has splits: formatted only for a transaction without any.
     virtual QSet<QString> fieldsTakenFromSplits() const { return {}; }

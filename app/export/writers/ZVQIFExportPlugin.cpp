@@ -176,11 +176,13 @@ void appendFields(Lines& out, const LineFields& lines, const Read& read, const Q
         const size_t lineStart = out.size();
         appendCode(out, code);
         const size_t valueStart = out.size();
-        if (!read(i, out)) {
+        bool number = false;
+        if (!read(i, out, number)) {
             out.truncate(lineStart);
             continue;
         }
-        makeOneLine(out, valueStart);
+        if (!number)
+            makeOneLine(out, valueStart);
         out.append(u'\n');
     }
 }
@@ -303,7 +305,7 @@ bool ZVQIFExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
             const ZVAbstractTransaction* transaction = record->transaction();
             out.clear();
             appendFields(
-                out, transactionLines, [&](qsizetype column, Lines& line) { return appendColumnText(column, line); },
+                out, transactionLines, [&](qsizetype column, Lines& line, bool& number) { return appendColumnText(column, line, &number); },
                 transferText(commonLinkedAccount(transaction)));
             const qsizetype splits = columnsSplitCount();
             auto splitColumn = [&](qsizetype split, qsizetype column) {
@@ -324,9 +326,9 @@ bool ZVQIFExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
                         out.append(QStringView(u"S\n"));
                     appendFields(
                         out, splitLines,
-                        [&](qsizetype column, Lines& line) {
+                        [&](qsizetype column, Lines& line, bool& number) {
                             if (!readsStart || column != startColumn)
-                                return appendSplitColumnText(i, column, line);
+                                return appendSplitColumnText(i, column, line, &number);
                             line.append(scratch.view());
                             return hasStart;
                         },
