@@ -1378,7 +1378,7 @@ int amountDigits(State& record)
 // The same values as readTyped(), through the getters themselves. The source is of exactly the
 // field's class (read through its getters), a transaction or a split as the field says.
 template <typename Field, typename State, typename Out>
-void readDirect(const Field& prepared, qsizetype index, const QBRuntimeObject& source, State& record, Out& out)
+Q_ALWAYS_INLINE void readDirect(const Field& prepared, qsizetype index, const QBRuntimeObject& source, State& record, Out& out)
 {
     using D = Direct;
     // Cast only as the field says: the source is one or the other.
@@ -1433,8 +1433,9 @@ void readDirect(const Field& prepared, qsizetype index, const QBRuntimeObject& s
 
 } // namespace
 
+// Inlined where a record's fields are formatted one after the other; a line's column calls it once.
 template <typename Out>
-void ZVExportPlugin::formatField(RecordState& record, const PreparedField& prepared, qsizetype index,
+Q_ALWAYS_INLINE void ZVExportPlugin::formatField(RecordState& record, const PreparedField& prepared, qsizetype index,
                                  const QBRuntimeObject& source, bool byGetters, Out& out) const
 {
     const ZVAbstractTransaction* transaction = record.transaction;
@@ -1607,7 +1608,9 @@ void ZVExportPlugin::formatFields(const ZVExportedTransaction& record, const Pre
         out.none();
         return;
     }
-    RecordState state{transaction, record.account() ? record.account()->account() : nullptr, std::nullopt};
+    RecordState state;
+    state.transaction = transaction;
+    state.account = record.account() ? record.account()->account() : nullptr;
     const QList<ZVAbstractTransactionSplit*>& splits = transaction->splits();
     auto fill = [&](const QList<PreparedField>& fields, const QBRuntimeObject* source) {
         if (fields.isEmpty())
@@ -1754,6 +1757,14 @@ const ZVExportedCells& ZVExportPlugin::cells(ZVExportedTransaction& record)
     return cells;
 }
 
+// The general reading of one column, apart from the straight ones that call it.
+template <typename Out>
+Q_NEVER_INLINE void ZVExportPlugin::formatFieldApart(RecordState& record, const PreparedField& prepared, qsizetype index,
+                                                   const QBRuntimeObject& source, bool byGetters, Out& out) const
+{
+    formatField(record, prepared, index, source, byGetters, out);
+}
+
 void ZVExportPlugin::readColumnsOf(ZVExportedTransaction& record)
 {
     Q_ASSERT(cellColumns_);
@@ -1826,7 +1837,7 @@ bool ZVExportPlugin::appendColumnText(qsizetype column, ZVExportLine& line, bool
         if (const std::optional<bool> wrote = appendCommonReading(field, *transaction, line))
             return *wrote;
     }
-    formatField(columns.record, field, source.index, *transaction, columns.transactionByGetters, out);
+    formatFieldApart(columns.record, field, source.index, *transaction, columns.transactionByGetters, out);
     return out.wrote;
 }
 
@@ -1884,7 +1895,7 @@ bool ZVExportPlugin::appendSplitColumnText(qsizetype split, qsizetype column, ZV
         if (const std::optional<bool> wrote = appendCommonReading(field, object, line))
             return *wrote;
     }
-    formatField(columns.record, field, source.index, object, byGetters, out);
+    formatFieldApart(columns.record, field, source.index, object, byGetters, out);
     return out.wrote;
 }
 

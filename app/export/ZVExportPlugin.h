@@ -201,6 +201,9 @@ private:
     template <typename Out>
     void formatField(RecordState& record, const PreparedField& prepared, qsizetype index, const QBRuntimeObject& source,
                      bool byGetters, Out& out) const;
+    template <typename Out>
+    void formatFieldApart(RecordState& record, const PreparedField& prepared, qsizetype index, const QBRuntimeObject& source,
+                          bool byGetters, Out& out) const;
     template <typename Field>
     static std::optional<bool> appendCommonReading(const Field& field, const QBRuntimeObject& source, ZVExportLine& line);
     template <typename Out>
