@@ -159,7 +159,7 @@ void appendCode(Lines& out, const LineCode& code)
     out.grow(at + size);
 }
 
-// The lines of one record's transaction (split -1) or split: each field with a value as its
+// The lines of one record's transaction or split: each field with a value as its
 // code, its text made one line, and the line feed.
 template <typename Read>
 void appendFields(Lines& out, const LineFields& lines, const Read& read, const QString& transfer)
