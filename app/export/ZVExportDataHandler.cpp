@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <vector>
 
 #include "export/ZVExportLogging.h"
 #include "export/ZVExportPlugin.h"
@@ -118,29 +119,38 @@ static QList<ZVAbstractTransaction*> transactionsOfManager(const QList<ZVAbstrac
 void ZVExportDataHandler::createAccountsFromTransations(const QList<ZVAbstractTransaction*>& given)
 {
     const QList<ZVAbstractTransaction*> transactions = transactionsOfManager(given, databaseManager());
-    // Counted first, so that each account's positions take exactly their room.
-    QHash<const ZVAbstractAccount*, qsizetype> counts;
-    for (const ZVAbstractTransaction* transaction : transactions) {
-        if (transaction)
-            ++counts[transaction->account()];
-    }
-    ZVExportedAccountList accounts;
-    QHash<const ZVAbstractAccount*, ZVExportedAccount*> byAccount;
+    // Each transaction's account numbered in order of first appearance, with one look-up, and the
+    // accounts counted, so that each account's positions take exactly their room.
+    QHash<const ZVAbstractAccount*, qsizetype> numbers;
+    QList<ZVAbstractAccount*> owners;
+    QList<qsizetype> counts;
+    std::vector<qsizetype> numberOf(size_t(transactions.size()), -1);
     for (qsizetype i = 0; i < transactions.size(); ++i) {
-        ZVAbstractTransaction* transaction = transactions.at(i);
+        const ZVAbstractTransaction* transaction = transactions.at(i);
         if (!transaction)
             continue;
         ZVAbstractAccount* account = transaction->account();
-        ZVExportedAccount*& record = byAccount[account];
-        if (!record) {
-            auto made = std::make_shared<ZVExportedAccount>();
-            made->setAccount(account);
-            made->reserveTransactions(counts.value(account));
-            record = made.get();
-            accounts.append(std::move(made));
+        auto found = numbers.constFind(account);
+        if (found == numbers.cend()) {
+            found = numbers.insert(account, owners.size());
+            owners.append(account);
+            counts.append(0);
         }
+        ++counts[found.value()];
+        numberOf[size_t(i)] = found.value();
+    }
+    ZVExportedAccountList accounts;
+    accounts.reserve(owners.size());
+    for (qsizetype number = 0; number < owners.size(); ++number) {
+        auto made = std::make_shared<ZVExportedAccount>();
+        made->setAccount(owners[number]);
+        made->reserveTransactions(counts[number]);
+        accounts.append(std::move(made));
+    }
+    for (qsizetype i = 0; i < transactions.size(); ++i) {
         // A position in the shared list: the records are made as the writer reads them.
-        record->addTransactionAt(transactions, i);
+        if (numberOf[size_t(i)] >= 0)
+            accounts[numberOf[size_t(i)]]->addTransactionAt(transactions, i);
     }
     accounts_ = std::move(accounts);
 }

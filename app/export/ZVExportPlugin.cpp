@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
+#include "export/ZVExportLine.h"
 #include "export/ZVExportLogging.h"
 #include "export/ZVExportPluginsList.h"
 #include "export/ZVExportProgress.h"
@@ -155,28 +157,82 @@ public:
     // The same text at the end of out.
     void append(std::u16string& out, const QBDecimal& value, int maximumFractionDigits) const
     {
-        const int digits = std::clamp(maximumFractionDigits, 0, 100);
-        if (!plainStyle_ || value.isNaN()) {
-            const QString text = (*this)(value, maximumFractionDigits);
-            out.append(QStringView(text).utf16(), size_t(text.size()));
-            return;
+        char16_t* const end = appendAt(value, maximumFractionDigits, [&](size_t most) {
+            const size_t size = out.size();
+            out.resize(size + most);
+            return out.data() + size;
+        });
+        out.resize(size_t(end - out.data()));
+    }
+    void append(ZVExportLine& out, const QBDecimal& value, int maximumFractionDigits) const
+    {
+        out.grow(appendAt(value, maximumFractionDigits, [&](size_t most) { return out.room(most); }));
+    }
+
+    // A count of thousandths as the plain style writes the decimal of that count and exponent -3
+    // (its trailing zeros dropped); false, with nothing written, in any other style.
+    bool appendThousandths(ZVExportLine& out, std::uint64_t count, bool negative) const
+    {
+        if (!plainStyle_)
+            return false;
+        // A sign, twenty digits, the point and three.
+        char16_t* at = out.room(25);
+        if (count == 0) {
+            *at++ = u'0';
+            out.grow(at);
+            return true;
         }
-        const QBDecimal number = value.exponent() >= -digits ? value : rounded(value, digits);
-        if (number.isNaN())
-            out.append(u"NaN");
-        else
-            appendPlain(out, number);
+        if (negative)
+            *at++ = u'-';
+        char16_t digits[20];
+        char16_t* const end = digits + 20;
+        char16_t* first = end;
+        for (std::uint64_t whole = count / 1000;; whole /= 10) {
+            *--first = char16_t(u'0' + whole % 10);
+            if (whole < 10)
+                break;
+        }
+        at = ZVExportLine::copyUnits(at, first, size_t(end - first));
+        unsigned fraction = unsigned(count % 1000);
+        if (fraction != 0) {
+            *at++ = u'.';
+            int kept = 3;
+            for (; fraction % 10 == 0; fraction /= 10)
+                --kept;
+            for (int i = kept - 1; i >= 0; --i, fraction /= 10)
+                at[i] = char16_t(u'0' + fraction % 10);
+            at += kept;
+        }
+        out.grow(at);
+        return true;
     }
 
 private:
+    // The text written where room(most) says, room for the most it can take asked once; the end is returned.
+    template <typename Room>
+    char16_t* appendAt(const QBDecimal& value, int maximumFractionDigits, const Room& room) const
+    {
+        const int digits = std::clamp(maximumFractionDigits, 0, 100);
+        if (!plainStyle_ || value.isNaN()) {
+            const QString text = (*this)(value, maximumFractionDigits);
+            return ZVExportLine::copyUnits(room(size_t(text.size())), QStringView(text).utf16(), size_t(text.size()));
+        }
+        const QBDecimal number = value.exponent() >= -digits ? value : rounded(value, digits);
+        if (number.isNaN())
+            return ZVExportLine::copyUnits(room(3), u"NaN", 3);
+        return appendPlain(number, room);
+    }
+
     // QBDecimal::toString's text, written in place: the digits made backwards in a local
-    // buffer, two at a time, then appended with the point, or the zeros before them, between.
-    static void appendPlain(std::u16string& out, const QBDecimal& number)
+    // buffer, two at a time, then copied with the point, or the zeros before them, between.
+    template <typename Room>
+    static char16_t* appendPlain(const QBDecimal& number, const Room& room)
     {
         const QBDecimal::Mantissa mantissa = number.mantissa();
         if (mantissa == 0) {
-            out += u'0';
-            return;
+            char16_t* at = room(1);
+            *at++ = u'0';
+            return at;
         }
         static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
                                         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -204,25 +260,26 @@ private:
         }
         const size_t count = size_t(end - at);
         const int exponent = number.exponent();
+        // The sign, "0." and the zeros of the exponent or before the digits at most.
+        char16_t* to = room(count + 3 + size_t(std::abs(exponent)));
         if (number.isNegative())
-            out += u'-';
+            *to++ = u'-';
         if (exponent >= 0) {
             // A positive exponent's zeros end the text.
-            out.append(at, count);
-            out.append(size_t(exponent), u'0');
-            return;
+            to = ZVExportLine::copyUnits(to, at, count);
+            return std::fill_n(to, size_t(exponent), u'0');
         }
         const size_t fraction = size_t(-exponent);
         if (count > fraction) {
-            out.append(at, count - fraction);
-            out += u'.';
-            out.append(end - fraction, fraction);
-            return;
+            to = ZVExportLine::copyUnits(to, at, count - fraction);
+            *to++ = u'.';
+            return ZVExportLine::copyUnits(to, end - fraction, fraction);
         }
         // Fewer digits than the fraction: "0." and zeros up to them.
-        out.append(u"0.");
-        out.append(fraction - count, u'0');
-        out.append(at, count);
+        *to++ = u'0';
+        *to++ = u'.';
+        to = std::fill_n(to, fraction - count, u'0');
+        return ZVExportLine::copyUnits(to, at, count);
     }
 
     // Banker's rounding to the fraction digits, as decimalNumberByRoundingAccordingToBehavior
@@ -363,6 +420,13 @@ struct RatioText {
         return value ? QVariant((*text)(value->decimalNumberByMultiplyingByPowerOf10(2), 3)) : QVariant();
     }
 
+    // A percentage as a whole number of thousandths of a percent.
+    struct Thousandths {
+        QBDecimal::Mantissa count = 0;
+        bool negative = false;
+        QBDecimal decimal() const { return QBDecimal::fromParts(count, -3, negative); }
+    };
+
     // The percentage to write, to three fraction digits, for the quotient of a split's amount
     // by its transaction's, without the 38-digit division: the exact quotient rounded once.
     // Both round alike while the scaled dividend stays under 10^30, for the 38-digit quotient
@@ -370,8 +434,12 @@ struct RatioText {
     // for no quotient at all).
     static std::optional<QBDecimal> percentOfQuotient(const QBDecimal& amount, const QBDecimal& total)
     {
+        const std::optional<Thousandths> percent = thousandthsOfQuotient(amount, total);
+        return percent ? std::optional<QBDecimal>(percent->decimal()) : std::nullopt;
+    }
+    static std::optional<Thousandths> thousandthsOfQuotient(const QBDecimal& amount, const QBDecimal& total)
+    {
         using M = QBDecimal::Mantissa;
-        constexpr M Limit = M(1000000000000000ULL) * M(1000000000000000ULL); // 10^30
         if (amount.isNaN() || total.isNaN() || amount.mantissa() == 0 || total.mantissa() == 0
             || (amount.mantissa() >> 64) != 0 || (total.mantissa() >> 64) != 0)
             return std::nullopt;
@@ -381,12 +449,15 @@ struct RatioText {
             return std::nullopt;
         M numerator = amount.mantissa();
         M denominator = total.mantissa();
-        for (int i = 0; i < shift && numerator < Limit; ++i)
-            numerator *= 10;
-        for (int i = 0; i > shift; --i)
-            denominator *= 10;
-        if (numerator >= Limit)
-            return std::nullopt;
+        // The scaled dividend stays under 10^30: the numerator under 10^(30 - shift) (a mantissa of
+        // 64 bits always is when it is not scaled up).
+        if (shift > 0) {
+            if (numerator >= powerOfTen(30 - shift))
+                return std::nullopt;
+            numerator *= powerOfTen(shift);
+        } else {
+            denominator *= powerOfTen(-shift);
+        }
         M kept;
         M rest;
         if ((numerator >> 64) == 0 && (denominator >> 64) == 0) {
@@ -401,7 +472,21 @@ struct RatioText {
         }
         if (2 * rest > denominator || (2 * rest == denominator && (kept & 1) != 0))
             ++kept;
-        return QBDecimal::fromParts(kept, -3, amount.isNegative() != total.isNegative());
+        return Thousandths{kept, amount.isNegative() != total.isNegative()};
+    }
+
+private:
+    // 10^exponent for an exponent from 0 to 30.
+    static QBDecimal::Mantissa powerOfTen(int exponent)
+    {
+        static const auto powers = [] {
+            std::array<QBDecimal::Mantissa, 31> table{};
+            table[0] = 1;
+            for (size_t i = 1; i < table.size(); ++i)
+                table[i] = table[i - 1] * 10;
+            return table;
+        }();
+        return powers[size_t(exponent)];
     }
 };
 
@@ -505,6 +590,9 @@ struct ZVExportPlugin::PreparedField {
     mutable const void* lastPointer = nullptr;
     mutable const Decided* lastDecided = nullptr;
     mutable QSet<const void*> checkedPointers;
+    // The object checked last, among them.
+    mutable const void* lastChecked = nullptr;
+    mutable bool hasLastChecked = false;
 };
 
 struct ZVExportPlugin::Preparation {
@@ -1049,6 +1137,11 @@ void ZVExportPlugin::checkRecord(const ZVAbstractTransaction* transaction, const
             if (byPointer) {
                 // An object decides the same way each time: its value is made once.
                 const void* object = prepared->property->getPointer(*source);
+                // Most records give the object the one before gave (one status).
+                if (prepared->hasLastChecked && prepared->lastChecked == object)
+                    continue;
+                prepared->lastChecked = object;
+                prepared->hasLastChecked = true;
                 if (prepared->checkedPointers.contains(object))
                     continue;
                 prepared->checkedPointers.insert(object);
@@ -1153,13 +1246,39 @@ struct ValuesOut {
 
 } // namespace
 
-// A writer's columns for cells(): the columns each prepared field feeds.
+// What one record's fields share while they are read: the record's transaction and account, and a
+// summed transaction's total for its splits' ratios, read once.
+struct ZVExportPlugin::RecordState {
+    const ZVAbstractTransaction* transaction = nullptr;
+    const ZVAbstractAccount* account = nullptr;
+    std::optional<QBDecimal> total;
+    // Read once per record when asked: the account's currency digits, whether the transaction
+    // has an investment record, and the amount of the split read last (its ratio divides it).
+    int digits = -1;
+    signed char hasInvestmentInfo = -1;
+    const ZVAbstractTransactionSplit* amountSplit = nullptr;
+    QBDecimal splitAmount;
+};
+
+// A writer's columns for cells(): the columns each prepared field feeds; for a record read column
+// by column, the field each column reads and the record read now.
 struct ZVExportPlugin::CellColumns {
     QStringList transactionColumns;
     QStringList splitColumns;
     std::vector<std::vector<qsizetype>> ofTransactionField;
     std::vector<std::vector<qsizetype>> ofSplitField;
     ZVExportedCells cells;
+    // The field a column reads and its place in the prepared list; none for a column no field feeds.
+    struct Source {
+        const PreparedField* field = nullptr;
+        qsizetype index = 0;
+    };
+    std::vector<Source> transactionSources;
+    std::vector<Source> splitSources;
+    RecordState record;
+    const QList<ZVAbstractTransactionSplit*>* splits = nullptr;
+    bool transactionByGetters = false;
+    std::vector<char> splitByGetters;
 };
 
 namespace {
@@ -1208,28 +1327,120 @@ struct CellsOut {
     void decided(const QString& name, qsizetype field, const QVariant&, const QString& text) { this->text(name, field, text); }
 };
 
+// One field's text written straight at the end of a writer's line; wrote tells whether it had a value.
+struct LineOut {
+    ZVExportLine& line;
+    // Set for a number, when asked.
+    bool* number = nullptr;
+    bool wrote = false;
+
+    void text(const QString&, qsizetype, QStringView text)
+    {
+        line.append(text);
+        wrote = true;
+    }
+    void amount(const QString&, qsizetype, const DecimalText& style, const QBDecimal& value, int digits)
+    {
+        style.append(line, value, digits);
+        wrote = true;
+        if (number)
+            *number = true;
+    }
+    void variant(const QString& name, qsizetype field, const QVariant& value) { text(name, field, value.toString()); }
+    void decided(const QString& name, qsizetype field, const QVariant&, const QString& text) { this->text(name, field, text); }
+};
+
 } // namespace
 
-template <typename Out>
-void ZVExportPlugin::formatFields(const ZVExportedTransaction& record, const Preparation& preparation, Out& out) const
+namespace {
+
+// A split's ratio in a summed transaction, from its amount and the total read once; none elsewhere.
+template <typename State>
+std::optional<RatioText::Thousandths> quickRatio(const ZVAbstractTransactionSplit& split, State& record)
 {
-    const ZVAbstractTransaction* transaction = record.transaction();
-    if (!transaction) {
-        out.none();
+    const ZVAbstractTransaction* transaction = record.transaction;
+    if (split.transaction() != transaction || !transaction->useSumOfSplits())
+        return std::nullopt;
+    if (!record.total)
+        record.total = transaction->amount();
+    return RatioText::thousandthsOfQuotient(record.amountSplit == &split ? record.splitAmount : split.amount(), *record.total);
+}
+
+// The account's currency digits, read once per record.
+template <typename State>
+int amountDigits(State& record)
+{
+    if (record.digits < 0)
+        record.digits = AmountText::digitsFor(record.account);
+    return record.digits;
+}
+
+// The same values as readTyped(), through the getters themselves. The source is of exactly the
+// field's class (read through its getters), a transaction or a split as the field says.
+template <typename Field, typename State, typename Out>
+Q_ALWAYS_INLINE void readDirect(const Field& prepared, qsizetype index, const QBRuntimeObject& source, State& record, Out& out)
+{
+    using D = Direct;
+    // Cast only as the field says: the source is one or the other.
+    using T = ZVAbstractTransaction;
+    using S = ZVAbstractTransactionSplit;
+    auto owner = [&]() -> const T& { return static_cast<const T&>(source); };
+    auto split = [&]() -> const S& { return static_cast<const S&>(source); };
+    auto writeAmount = [&](const QBDecimal& amount) {
+        if (!amount.isNaN())
+            out.amount(prepared.field, index, *prepared.amountText->text, amount, amountDigits(record));
+    };
+    auto writeCategory = [&](const ZVCategory* category) {
+        if (category)
+            out.text(prepared.field, index, prepared.categoryText->of(category));
+    };
+    switch (prepared.direct) {
+    case D::Date:
+        out.text(prepared.field, index, prepared.dateText->of(owner().date()));
+        return;
+    case D::Text: {
+        const QString& text = (owner().*prepared.transactionText)();
+        if (!text.isNull())
+            out.text(prepared.field, index, text);
         return;
     }
-    const ZVAbstractAccount* account = record.account() ? record.account()->account() : nullptr;
-    const QList<ZVAbstractTransactionSplit*>& splits = transaction->splits();
-    // A summed transaction's total, for its splits' ratios: read once.
-    std::optional<QBDecimal> total;
-    auto quickRatio = [&](const QBRuntimeObject* source) -> std::optional<QBDecimal> {
-        const auto* split = static_cast<const ZVAbstractTransactionSplit*>(source);
-        if (split->transaction() != transaction || !transaction->useSumOfSplits())
-            return std::nullopt;
-        if (!total)
-            total = transaction->amount();
-        return RatioText::percentOfQuotient(split->amount(), *total);
-    };
+    case D::Amount: {
+        const QBDecimal amount = owner().amount();
+        if (prepared.isTotal && &source == record.transaction)
+            record.total = amount;
+        writeAmount(amount);
+        return;
+    }
+    case D::Category:
+        writeCategory(owner().category());
+        return;
+    case D::SplitComment:
+        if (!split().comment().isNull())
+            out.text(prepared.field, index, split().comment());
+        return;
+    case D::SplitAmount:
+        record.amountSplit = &split();
+        record.splitAmount = split().amount();
+        writeAmount(record.splitAmount);
+        return;
+    case D::SplitCategory:
+        writeCategory(split().category());
+        return;
+    case D::None:
+        break;
+    }
+}
+
+} // namespace
+
+// Inlined where a record's fields are formatted one after the other; a line's column calls it once.
+template <typename Out>
+Q_ALWAYS_INLINE void ZVExportPlugin::formatField(RecordState& record, const PreparedField& prepared, qsizetype index,
+                                 const QBRuntimeObject& source, bool byGetters, Out& out) const
+{
+    const ZVAbstractTransaction* transaction = record.transaction;
+    const ZVAbstractAccount* account = record.account;
+    std::optional<QBDecimal>& total = record.total;
     // A value of a field of few values as written: itself when accepted, else its mapping;
     // invalid for none.
     auto resolve = [&](const PreparedField& prepared, const QVariant& value) -> QVariant {
@@ -1334,57 +1545,73 @@ void ZVExportPlugin::formatFields(const ZVExportedTransaction& record, const Pre
             break;
         }
     };
-    // The same values as readTyped(), through the getters themselves. The source is of exactly
-    // the field's class (read through its getters), a transaction or a split as the field says.
-    auto readDirect = [&](const PreparedField& prepared, qsizetype index, const QBRuntimeObject& source) {
-        using D = Direct;
-        // Cast only as the field says: the source is one or the other.
-        using T = ZVAbstractTransaction;
-        using S = ZVAbstractTransactionSplit;
-        auto owner = [&]() -> const T& { return static_cast<const T&>(source); };
-        auto split = [&]() -> const S& { return static_cast<const S&>(source); };
-        auto writeAmount = [&](const QBDecimal& amount) {
-            if (!amount.isNaN())
-                out.amount(prepared.field, index, *prepared.amountText->text, amount, prepared.amountText->digitsFor(account));
-        };
-        auto writeCategory = [&](const ZVCategory* category) {
-            if (category)
-                out.text(prepared.field, index, prepared.categoryText->of(category));
-        };
-        switch (prepared.direct) {
-        case D::Date:
-            out.text(prepared.field, index, prepared.dateText->of(owner().date()));
-            return;
-        case D::Text: {
-            const QString& text = (owner().*prepared.transactionText)();
-            if (!text.isNull())
-                out.text(prepared.field, index, text);
+    if (byGetters && prepared.direct != Direct::None) {
+        readDirect(prepared, index, source, record, out);
+        return;
+    }
+    // No first object, no value (as rawValueOf() finds through the property).
+    if (byGetters && prepared.throughInvestmentInfo
+        && !static_cast<const ZVAbstractTransaction&>(source).investmentTransactionInfo())
+        return;
+    if (prepared.ratio && byGetters && !prepared.possibleValues) {
+        if (const std::optional<RatioText::Thousandths> percent = quickRatio(static_cast<const ZVAbstractTransactionSplit&>(source), record)) {
+            out.amount(prepared.field, index, *prepared.ratio->text, percent->decimal(), 3);
             return;
         }
-        case D::Amount: {
-            const QBDecimal amount = owner().amount();
-            if (prepared.isTotal && &source == transaction)
-                total = amount;
-            writeAmount(amount);
-            return;
+    }
+    if (byGetters && prepared.reading != Reading::Variant) {
+        readTyped(prepared, index, source);
+        return;
+    }
+    if (hasPointerGetter(prepared, byGetters)) {
+        // One object gives one value: its variant is made the first time only.
+        const void* object = prepared.property->getPointer(source);
+        if (!prepared.lastDecided || prepared.lastPointer != object) {
+            auto found = prepared.decidedByPointer.constFind(object);
+            if (found == prepared.decidedByPointer.cend()) {
+                QVariant value = decide(prepared, prepared.property->get(source));
+                const QString text = value.toString();
+                found = prepared.decidedByPointer.insert(object, {std::move(value), text});
+            }
+            prepared.lastPointer = object;
+            prepared.lastDecided = &found.value();
         }
-        case D::Category:
-            writeCategory(owner().category());
-            return;
-        case D::SplitComment:
-            if (!split().comment().isNull())
-                out.text(prepared.field, index, split().comment());
-            return;
-        case D::SplitAmount:
-            writeAmount(split().amount());
-            return;
-        case D::SplitCategory:
-            writeCategory(split().category());
-            return;
-        case D::None:
-            break;
+        if (prepared.lastDecided->value.isValid())
+            out.decided(prepared.field, index, prepared.lastDecided->value, prepared.lastDecided->text);
+        return;
+    }
+    std::optional<QVariant> read = rawValueOf(prepared, &source, byGetters);
+    if (!read)
+        return;
+    QVariant raw = std::move(*read);
+    if (const void* const* object = byGetters ? objectIn(prepared, raw) : nullptr) {
+        auto found = prepared.decided.constFind(*object);
+        if (found == prepared.decided.cend()) {
+            QVariant value = decide(prepared, std::move(raw));
+            const QString text = value.toString();
+            found = prepared.decided.insert(*object, {std::move(value), text});
         }
-    };
+        if (found->value.isValid())
+            out.decided(prepared.field, index, found->value, found->text);
+        return;
+    }
+    QVariant value = decide(prepared, std::move(raw));
+    if (value.isValid())
+        out.variant(prepared.field, index, std::move(value));
+}
+
+template <typename Out>
+void ZVExportPlugin::formatFields(const ZVExportedTransaction& record, const Preparation& preparation, Out& out) const
+{
+    const ZVAbstractTransaction* transaction = record.transaction();
+    if (!transaction) {
+        out.none();
+        return;
+    }
+    RecordState state;
+    state.transaction = transaction;
+    state.account = record.account() ? record.account()->account() : nullptr;
+    const QList<ZVAbstractTransactionSplit*>& splits = transaction->splits();
     auto fill = [&](const QList<PreparedField>& fields, const QBRuntimeObject* source) {
         if (fields.isEmpty())
             return;
@@ -1395,59 +1622,7 @@ void ZVExportPlugin::formatFields(const ZVExportedTransaction& record, const Pre
             const PreparedField& prepared = fields[index];
             if ((skipsUnread && prepared.unreadWithSplits) || !out.takes(index))
                 continue;
-            if (byGetters && prepared.direct != Direct::None) {
-                readDirect(prepared, index, *source);
-                continue;
-            }
-            // No first object, no value (as rawValueOf() finds through the property).
-            if (byGetters && prepared.throughInvestmentInfo
-                && !static_cast<const ZVAbstractTransaction*>(source)->investmentTransactionInfo())
-                continue;
-            if (prepared.ratio && byGetters && !prepared.possibleValues) {
-                if (const std::optional<QBDecimal> percent = quickRatio(source)) {
-                    out.amount(prepared.field, index, *prepared.ratio->text, *percent, 3);
-                    continue;
-                }
-            }
-            if (byGetters && prepared.reading != Reading::Variant) {
-                readTyped(prepared, index, *source);
-                continue;
-            }
-            if (hasPointerGetter(prepared, byGetters)) {
-                // One object gives one value: its variant is made the first time only.
-                const void* object = prepared.property->getPointer(*source);
-                if (!prepared.lastDecided || prepared.lastPointer != object) {
-                    auto found = prepared.decidedByPointer.constFind(object);
-                    if (found == prepared.decidedByPointer.cend()) {
-                        QVariant value = decide(prepared, prepared.property->get(*source));
-                        const QString text = value.toString();
-                        found = prepared.decidedByPointer.insert(object, {std::move(value), text});
-                    }
-                    prepared.lastPointer = object;
-                    prepared.lastDecided = &found.value();
-                }
-                if (prepared.lastDecided->value.isValid())
-                    out.decided(prepared.field, index, prepared.lastDecided->value, prepared.lastDecided->text);
-                continue;
-            }
-            std::optional<QVariant> read = rawValueOf(prepared, source, byGetters);
-            if (!read)
-                continue;
-            QVariant raw = std::move(*read);
-            if (const void* const* object = byGetters ? objectIn(prepared, raw) : nullptr) {
-                auto found = prepared.decided.constFind(*object);
-                if (found == prepared.decided.cend()) {
-                    QVariant value = decide(prepared, std::move(raw));
-                    const QString text = value.toString();
-                    found = prepared.decided.insert(*object, {std::move(value), text});
-                }
-                if (found->value.isValid())
-                    out.decided(prepared.field, index, found->value, found->text);
-                continue;
-            }
-            QVariant value = decide(prepared, std::move(raw));
-            if (value.isValid())
-                out.variant(prepared.field, index, std::move(value));
+            formatField(state, prepared, index, *source, byGetters, out);
         }
     };
     out.begin(preparation.transactionFields.size(), preparation.splitFields.size(), splits.size());
@@ -1526,6 +1701,18 @@ void ZVExportPlugin::setCellColumns(const QStringList& transactionColumns, const
     };
     cellColumns_->ofTransactionField = columnsOf(onDemand_->transactionFields, transactionColumns);
     cellColumns_->ofSplitField = columnsOf(onDemand_->splitFields, splitColumns);
+    auto sourcesOf = [](const QList<PreparedField>& fields, const QStringList& columns) {
+        std::vector<CellColumns::Source> sources(size_t(columns.size()));
+        for (qsizetype column = 0; column < columns.size(); ++column) {
+            for (qsizetype i = 0; i < fields.size(); ++i) {
+                if (fields[i].field == columns[column])
+                    sources[size_t(column)] = {&fields[i], i};
+            }
+        }
+        return sources;
+    };
+    cellColumns_->transactionSources = sourcesOf(onDemand_->transactionFields, transactionColumns);
+    cellColumns_->splitSources = sourcesOf(onDemand_->splitFields, splitColumns);
 }
 
 const ZVExportedCells& ZVExportPlugin::cells(ZVExportedTransaction& record)
@@ -1568,6 +1755,148 @@ const ZVExportedCells& ZVExportPlugin::cells(ZVExportedTransaction& record)
     CellsOut out{cells, columns.ofTransactionField, columns.ofSplitField, transactionColumns, splitColumns};
     formatFields(record, *onDemand_, out);
     return cells;
+}
+
+// The general reading of one column, apart from the straight ones that call it.
+template <typename Out>
+Q_NEVER_INLINE void ZVExportPlugin::formatFieldApart(RecordState& record, const PreparedField& prepared, qsizetype index,
+                                                   const QBRuntimeObject& source, bool byGetters, Out& out) const
+{
+    formatField(record, prepared, index, source, byGetters, out);
+}
+
+void ZVExportPlugin::readColumnsOf(ZVExportedTransaction& record)
+{
+    Q_ASSERT(cellColumns_);
+    CellColumns& columns = *cellColumns_;
+    columns.record = RecordState{};
+    columns.splits = nullptr;
+    if (!onDemand_) {
+        cells(record);
+        return;
+    }
+    if (progress_) {
+        // A cancelled run reads on without formatting into a stopped sink: the writer ends soon.
+        if (progress_->isCancelled()) {
+            onDemandSink_->stop();
+            return;
+        }
+        progress_->advance();
+    }
+    const ZVAbstractTransaction* transaction = record.transaction();
+    if (!transaction)
+        return;
+    columns.record.transaction = transaction;
+    columns.record.account = record.account() ? record.account()->account() : nullptr;
+    columns.splits = &transaction->splits();
+    // Every field of a list reads the same class: each source is checked once for all.
+    const QList<PreparedField>& transactionFields = onDemand_->transactionFields;
+    columns.transactionByGetters = !transactionFields.isEmpty() && readsByGetters(transaction, transactionFields.first().reader);
+    const QList<PreparedField>& splitFields = onDemand_->splitFields;
+    columns.splitByGetters.resize(size_t(columns.splits->size()));
+    for (qsizetype i = 0; i < columns.splits->size(); ++i)
+        columns.splitByGetters[size_t(i)] = !splitFields.isEmpty() && readsByGetters((*columns.splits)[i], splitFields.first().reader);
+}
+
+qsizetype ZVExportPlugin::columnsSplitCount() const
+{
+    Q_ASSERT(cellColumns_);
+    if (!onDemand_)
+        return cellColumns_->cells.splitCount();
+    return cellColumns_->splits ? cellColumns_->splits->size() : 0;
+}
+
+bool ZVExportPlugin::appendColumnText(qsizetype column, ZVExportLine& line, bool* number)
+{
+    CellColumns& columns = *cellColumns_;
+    if (!onDemand_) {
+        if (!columns.cells.has(column))
+            return false;
+        line.append(columns.cells.text(column));
+        return true;
+    }
+    const CellColumns::Source& source = columns.transactionSources[size_t(column)];
+    const ZVAbstractTransaction* transaction = columns.record.transaction;
+    // A transaction with splits leaves the fields its splits give unread.
+    if (!source.field || !transaction || (source.field->unreadWithSplits && !columns.splits->isEmpty()))
+        return false;
+    const PreparedField& field = *source.field;
+    LineOut out{line, number};
+    // The fixed fields, a transaction without an investment record and an object seen last, straight.
+    if (columns.transactionByGetters) {
+        if (field.direct != Direct::None) {
+            readDirect(field, source.index, *transaction, columns.record, out);
+            return out.wrote;
+        }
+        if (field.throughInvestmentInfo) {
+            if (columns.record.hasInvestmentInfo < 0)
+                columns.record.hasInvestmentInfo = transaction->investmentTransactionInfo() != nullptr;
+            if (!columns.record.hasInvestmentInfo)
+                return false;
+        }
+        if (const std::optional<bool> wrote = appendCommonReading(field, *transaction, line))
+            return *wrote;
+    }
+    formatFieldApart(columns.record, field, source.index, *transaction, columns.transactionByGetters, out);
+    return out.wrote;
+}
+
+// A field of a source read through its getters, written as formatField() writes it, when it is a
+// truth value or an object seen last; none for any other field.
+template <typename Field>
+std::optional<bool> ZVExportPlugin::appendCommonReading(const Field& field, const QBRuntimeObject& source, ZVExportLine& line)
+{
+    if (field.reading == Reading::Truth && !field.ratio) {
+        bool truth = false;
+        field.property->getExact(source, &truth);
+        line.append(truth ? u'1' : u'0');
+        return true;
+    }
+    if (field.lastDecided && hasPointerGetter(field, true) && field.property->getPointer(source) == field.lastPointer) {
+        if (!field.lastDecided->value.isValid())
+            return false;
+        line.append(field.lastDecided->text);
+        return true;
+    }
+    return std::nullopt;
+}
+
+bool ZVExportPlugin::appendSplitColumnText(qsizetype split, qsizetype column, ZVExportLine& line, bool* number)
+{
+    CellColumns& columns = *cellColumns_;
+    if (!onDemand_) {
+        if (!columns.cells.hasSplit(split, column))
+            return false;
+        line.append(columns.cells.splitText(split, column));
+        return true;
+    }
+    const CellColumns::Source& source = columns.splitSources[size_t(column)];
+    if (!source.field || !columns.splits)
+        return false;
+    const PreparedField& field = *source.field;
+    const ZVAbstractTransactionSplit& object = *(*columns.splits)[split];
+    const bool byGetters = columns.splitByGetters[size_t(split)] != 0;
+    LineOut out{line, number};
+    if (byGetters && field.direct != Direct::None) {
+        readDirect(field, source.index, object, columns.record, out);
+        return out.wrote;
+    }
+    if (byGetters && field.ratio && !field.possibleValues) {
+        if (const std::optional<RatioText::Thousandths> percent = quickRatio(object, columns.record)) {
+            if ((percent->count >> 64) != 0
+                || !field.ratio->text->appendThousandths(line, std::uint64_t(percent->count), percent->negative))
+                out.amount(field.field, source.index, *field.ratio->text, percent->decimal(), 3);
+            if (number)
+                *number = true;
+            return true;
+        }
+    }
+    if (byGetters) {
+        if (const std::optional<bool> wrote = appendCommonReading(field, object, line))
+            return *wrote;
+    }
+    formatFieldApart(columns.record, field, source.index, object, byGetters, out);
+    return out.wrote;
 }
 
 // Text and bytes

@@ -25,6 +25,7 @@ class QBCharacterSeparator;
 class QBDateFormatter;
 class QBStringEncoding;
 class ZVAbstractAccount;
+class ZVExportLine;
 class ZVExportPluginsList;
 class ZVExportProgress;
 class ZVExportTextSink;
@@ -168,6 +169,17 @@ protected:
     // texts for them through cells() instead of formatted(): no value is made on the way.
     void setCellColumns(const QStringList& transactionColumns, const QStringList& splitColumns);
     const ZVExportedCells& cells(ZVExportedTransaction& record);
+    // Or a writer reads a record column by column, each text appended where the writer writes it:
+    // readColumnsOf() once per record, then the columns in any order. A run formatting on demand
+    // formats each straight into the line, with no cell between; one formatted beforehand copies
+    // the record's texts.
+    void readColumnsOf(ZVExportedTransaction& record);
+    qsizetype columnsSplitCount() const;
+    // The column's text at the end of the line; false, with nothing appended, when it has no value.
+    // A number written as a number (digits, its sign and separators, never a line break) sets
+    // number when given; a text copied as it is leaves it.
+    bool appendColumnText(qsizetype column, ZVExportLine& line, bool* number = nullptr);
+    bool appendSplitColumnText(qsizetype split, qsizetype column, ZVExportLine& line, bool* number = nullptr);
     // The transaction fields the writer takes from each split instead when the
     // transaction has splits: formatted only for a transaction without any.
     virtual QSet<QString> fieldsTakenFromSplits() const { return {}; }
@@ -182,9 +194,18 @@ private:
     struct PreparedField;
     struct Preparation;
     struct CellColumns;
+    struct RecordState;
     std::unique_ptr<Preparation> prepare() const;
     void noteSkippedFields(const Preparation& preparation);
     void formatRecord(ZVExportedTransaction& record, const Preparation& preparation) const;
+    template <typename Out>
+    void formatField(RecordState& record, const PreparedField& prepared, qsizetype index, const QBRuntimeObject& source,
+                     bool byGetters, Out& out) const;
+    template <typename Out>
+    void formatFieldApart(RecordState& record, const PreparedField& prepared, qsizetype index, const QBRuntimeObject& source,
+                          bool byGetters, Out& out) const;
+    template <typename Field>
+    static std::optional<bool> appendCommonReading(const Field& field, const QBRuntimeObject& source, ZVExportLine& line);
     template <typename Out>
     void formatFields(const ZVExportedTransaction& record, const Preparation& preparation, Out& out) const;
     void checkRecord(const ZVAbstractTransaction* transaction, const ZVAbstractAccount* account,

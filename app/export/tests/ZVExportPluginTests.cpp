@@ -351,6 +351,15 @@ TEST_F(ZVExportPluginTest, SplitRatiosOfASummedTransactionAreTheTextsOfTheirOwnR
                     << qPrintable(splits[i]->amount().toString()) << " of " << qPrintable(record->transaction()->amount().toString());
         }
     }
+    // Written straight into a line, the same ratios are the texts formatting beforehand gives.
+    for (const QBClass* writer : {&ZVCSVExportPlugin::staticClass(), &ZVQIFExportPlugin::staticClass()}) {
+        for (const QBCharacterSeparator* decimalSeparator : {S::dotSeparator(), S::commaSeparator()}) {
+            auto* plugin = dynamic_cast<ZVExportPlugin*>(QBDatabaseObject::create(*writer, manager.get()));
+            ASSERT_TRUE(plugin);
+            plugin->setDecimalSeparator(decimalSeparator);
+            expectSameTextFormattedOnDemand(plugin, transactions, plugin->formatDescription() + u' ' + decimalSeparator->character());
+        }
+    }
 }
 
 // Formatting reads most fields as their types, not through the getter's variant: each

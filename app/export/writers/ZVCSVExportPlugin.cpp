@@ -84,7 +84,9 @@ using Line = ZVExportLine;
 
 // Printable ASCII other than the quote and a one-character separator, not starting with a
 // space: a text the quoting rule leaves as it is, found in one pass over the common case.
-bool isPlainCell(QStringView text, const QString& separator)
+// Readable units from the text's start (its size at least): a last part shorter than eight is
+// read as eight when they allow, the units beyond the text not looked at.
+Q_ALWAYS_INLINE bool isPlainCell(QStringView text, const QString& separator, qsizetype readable)
 {
     if (separator.size() != 1 || text.isEmpty() || text.front() == u' ')
         return text.isEmpty();
@@ -108,6 +110,17 @@ bool isPlainCell(QStringView text, const QString& separator)
         const __m128i special = _mm_or_si128(_mm_cmpeq_epi16(chunk, quote), _mm_cmpeq_epi16(chunk, separatorUnit));
         quoted |= _mm_movemask_epi8(_mm_or_si128(outside, special)) != 0;
     }
+    if (i < text.size() && i + 8 <= readable) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const __m128i signedChunk = _mm_xor_si128(chunk, shift);
+        const __m128i outside = _mm_or_si128(_mm_cmplt_epi16(signedChunk, lowest), _mm_cmpgt_epi16(signedChunk, highest));
+        const __m128i special = _mm_or_si128(_mm_cmpeq_epi16(chunk, quote), _mm_cmpeq_epi16(chunk, separatorUnit));
+        // Two bits a unit: only the text's own.
+        const int mask = (1 << (2 * (text.size() - i))) - 1;
+        return !quoted && (_mm_movemask_epi8(_mm_or_si128(outside, special)) & mask) == 0;
+    }
+#else
+    Q_UNUSED(readable);
 #endif
     for (; i < text.size(); ++i) {
         const char16_t u = units[i];
@@ -116,44 +129,55 @@ bool isPlainCell(QStringView text, const QString& separator)
     return !quoted;
 }
 
-// A cell with text, quoted as QB::CSVLineWithSeparator quotes it.
-void appendFilledCell(Line& line, QStringView text, const QString& separator, bool first)
+// A cell's separator, where the cell begins; the cell's text follows it.
+inline void appendSeparator(Line& line, const QString& separator, bool first)
 {
-    // The most a cell takes: its separator, then its text in quotes with every character doubled.
-    char16_t* at = line.room(size_t(separator.size()) + 2 * size_t(text.size()) + 2);
-    if (!first) {
-        if (separator.size() == 1)
-            *at++ = separator.front().unicode();
-        else
-            at = std::copy_n(QStringView(separator).utf16(), separator.size(), at);
-    }
-    // Anything else is looked at by the rule itself, in place.
-    if (isPlainCell(text, separator)
-        || !QB::CSVFieldNeedsQuotes(QString::fromRawData(text.data(), text.size()), separator)) {
-        line.grow(Line::copyUnits(at, text.utf16(), size_t(text.size())));
+    if (first)
         return;
-    }
+    if (separator.size() == 1)
+        line.append(char16_t(separator.front().unicode()));
+    else
+        line.append(QStringView(separator));
+}
+
+// The cell's text, from begin to the line's end, quoted as QB::CSVLineWithSeparator quotes it, if the rule says so.
+Q_NEVER_INLINE void quoteCellByTheRule(Line& line, size_t begin, const QString& separator)
+{
+    const QStringView text(line.at(begin), qsizetype(line.size() - begin));
+    if (!QB::CSVFieldNeedsQuotes(QString::fromRawData(text.data(), text.size()), separator))
+        return;
+    const std::u16string units(text.utf16(), size_t(text.size()));
+    line.truncate(begin);
+    // In quotes with every quote doubled: twice the text at most.
+    char16_t* at = line.room(2 * units.size() + 2);
     *at++ = u'"';
-    for (QChar c : text) {
+    for (const char16_t c : units) {
         if (c == u'"')
             *at++ = u'"';
-        *at++ = c.unicode();
+        *at++ = c;
     }
     *at++ = u'"';
     line.grow(at);
 }
 
-// Most cells are empty: their separator is written where the cell is, without a call.
-inline void appendCell(Line& line, QStringView text, const QString& separator, bool first)
+// Nearly every cell is plain: found where the cell is written; anything else is looked at by the
+// rule itself, in place.
+Q_ALWAYS_INLINE void quoteCell(Line& line, size_t begin, const QString& separator)
 {
-    if (!text.isEmpty()) {
-        appendFilledCell(line, text, separator, first);
-    } else if (!first) {
-        if (separator.size() == 1)
-            line.append(char16_t(separator.front().unicode()));
-        else
-            line.append(QStringView(separator));
-    }
+    // Room beyond the cell, for its last units read eight at a time.
+    line.room(8);
+    const QStringView text(line.at(begin), qsizetype(line.size() - begin));
+    if (!isPlainCell(text, separator, text.size() + 8))
+        quoteCellByTheRule(line, begin, separator);
+}
+
+// A cell of that text.
+void appendCell(Line& line, QStringView text, const QString& separator, bool first)
+{
+    appendSeparator(line, separator, first);
+    const size_t begin = line.size();
+    line.append(text);
+    quoteCell(line, begin, separator);
 }
 
 } // namespace
@@ -219,6 +243,13 @@ bool ZVCSVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
         runEnd[i] = fromSplit[i] ? i : (i + 1 < fields.size() && !fromSplit[i + 1] ? runEnd[i + 1] : i + 1);
     std::vector<std::pair<size_t, size_t>> runs;
     setCellColumns(fields, fields + splitOnly);
+    // A cell read where it goes, then quoted if its text needs it.
+    auto appendColumn = [&](Line& line, qsizetype column, bool first) {
+        appendSeparator(line, separator, first);
+        const size_t begin = line.size();
+        if (appendColumnText(column, line))
+            quoteCell(line, begin, separator);
+    };
     Line line;
     for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
         Line accountCells;
@@ -231,18 +262,19 @@ bool ZVCSVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
         }
         const bool noAccountCells = !withName && !withNumber;
         for (const std::shared_ptr<ZVExportedTransaction>& record : account->transactions()) {
-            const ZVExportedCells& values = cells(*record);
+            readColumnsOf(*record);
+            const qsizetype splits = columnsSplitCount();
             line.clear();
-            if (values.splitCount() == 0 || splitsFields().isEmpty()) {
+            if (splits == 0 || splitsFields().isEmpty()) {
                 line.append(accountCells.view());
                 for (qsizetype i = 0; i < fields.size(); ++i)
-                    appendCell(line, values.text(i), separator, noAccountCells && i == 0);
+                    appendColumn(line, i, noAccountCells && i == 0);
                 line.append(u'\n');
                 sink << line.view();
                 continue;
             }
             runs.clear();
-            for (qsizetype split = 0; split < values.splitCount(); ++split) {
+            for (qsizetype split = 0; split < splits; ++split) {
                 line.append(accountCells.view());
                 size_t run = 0;
                 for (qsizetype i = 0; i < fields.size();) {
@@ -251,7 +283,7 @@ bool ZVCSVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
                         if (split == 0) {
                             const size_t begin = line.size();
                             for (qsizetype k = i; k < end; ++k)
-                                appendCell(line, values.text(k), separator, noAccountCells && k == 0);
+                                appendColumn(line, k, noAccountCells && k == 0);
                             runs.emplace_back(begin, line.size());
                         } else {
                             line.appendOwn(runs[run].first, runs[run].second);
@@ -260,15 +292,21 @@ bool ZVCSVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
                         i = end;
                         continue;
                     }
-                    QStringView cell = values.splitText(split, i);
-                    if (cell.isEmpty() && comment[i])
-                        cell = values.text(i);
-                    appendCell(line, cell, separator, noAccountCells && i == 0);
+                    appendSeparator(line, separator, noAccountCells && i == 0);
+                    const size_t begin = line.size();
+                    appendSplitColumnText(split, i, line);
+                    // A split without a comment shows the transaction's.
+                    if (line.size() == begin && comment[i])
+                        appendColumnText(i, line);
+                    quoteCell(line, begin, separator);
                     ++i;
                 }
-                for (qsizetype i = 0; i < splitOnly.size(); ++i)
-                    appendCell(line, values.splitText(split, fields.size() + i), separator,
-                               noAccountCells && fields.isEmpty() && i == 0);
+                for (qsizetype i = 0; i < splitOnly.size(); ++i) {
+                    appendSeparator(line, separator, noAccountCells && fields.isEmpty() && i == 0);
+                    const size_t begin = line.size();
+                    if (appendSplitColumnText(split, fields.size() + i, line))
+                        quoteCell(line, begin, separator);
+                }
                 line.append(u'\n');
             }
             sink << line.view();

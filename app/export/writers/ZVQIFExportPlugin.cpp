@@ -108,70 +108,82 @@ struct LineFields {
 // One transaction's lines, reused: each line asks for its room once.
 using Lines = ZVExportLine;
 
-// The value as oneLine() makes it, written at at (room for the value's size): the scan without
-// branches that tells the common value of one line copies it on the way; the others are
-// rewritten. Values are short: a call to copy them would cost more than the copy.
-char16_t* writeOneLine(char16_t* at, QStringView value)
+// The units from begin to the line's end made one line as oneLine() makes it: the scan without
+// branches tells the common value of one line, the others are rewritten in place.
+void makeOneLine(Lines& out, size_t begin)
 {
-    const char16_t* units = value.utf16();
-    const qsizetype size = value.size();
+    // Room beyond the value, for its last units read eight at a time.
+    out.room(8);
+    char16_t* const units = out.at(begin);
+    const size_t size = out.size() - begin;
     bool breaks = false;
-    qsizetype i = 0;
+    size_t i = 0;
 #if defined(__SSE2__)
     const __m128i feed = _mm_set1_epi16(u'\n');
     const __m128i carriage = _mm_set1_epi16(u'\r');
-    for (; i + 8 <= size; i += 8) {
+    for (; i < size; i += 8) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + i), chunk);
-        breaks |= _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(chunk, feed), _mm_cmpeq_epi16(chunk, carriage))) != 0;
+        int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(chunk, feed), _mm_cmpeq_epi16(chunk, carriage)));
+        // Two bits a unit: beyond the value, none looked at.
+        if (size - i < 8)
+            found &= (1 << (2 * (size - i))) - 1;
+        breaks |= found != 0;
     }
+#else
+    for (; i < size; ++i)
+        breaks |= (units[i] == u'\n') | (units[i] == u'\r');
 #endif
-    for (; i < size; ++i) {
-        const char16_t c = units[i];
-        at[i] = c;
-        breaks |= (c == u'\n') | (c == u'\r');
-    }
     if (!breaks)
-        return at + size;
-    for (qsizetype k = 0; k < size; ++k) {
+        return;
+    // Written no further than read: a pair becomes one space.
+    char16_t* at = units;
+    for (size_t k = 0; k < size; ++k) {
         const char16_t c = units[k];
         if (c == u'\r' && k + 1 < size && units[k + 1] == u'\n')
             ++k;
         *at++ = c == u'\r' || c == u'\n' ? u' ' : c;
     }
-    return at;
+    out.truncate(size_t(at - out.at(0)));
 }
 
-// A line of its code, the value made one line, and the line feed.
-void appendLine(Lines& out, const LineCode& code, QStringView value)
+// A line's code at the end of the line.
+void appendCode(Lines& out, const LineCode& code)
 {
     const qsizetype size = code.text.size();
-    // Room beyond the line for the code's whole block.
-    char16_t* at = out.room(size_t(size + value.size() + 1 + LineCode::Fixed));
+    // Room beyond the code for its whole block.
+    char16_t* at = out.room(size_t(std::max(size, LineCode::Fixed)));
     if (size <= LineCode::Fixed)
         std::copy_n(code.units, LineCode::Fixed, at);
     else
         std::copy_n(QStringView(code.text).utf16(), size, at);
-    at = writeOneLine(at + size, value);
-    *at++ = u'\n';
-    out.grow(at);
+    out.grow(at + size);
 }
 
-// The values of one record's transaction (split -1) or split, from its cells.
-void appendFields(Lines& out, const LineFields& lines, const ZVExportedCells& cells, qsizetype split,
-                  const QString& transfer)
+// The lines of one record's transaction or split: each field with a value as its
+// code, its text made one line, and the line feed.
+template <typename Read>
+void appendFields(Lines& out, const LineFields& lines, const Read& read, const QString& transfer)
 {
     for (qsizetype i = 0; i < lines.fields.size(); ++i) {
+        const LineCode& code = lines.codes[size_t(i)];
         if (!transfer.isNull() && lines.transfers[i]) {
             // The bracketed account is one line already.
-            out.append(lines.codes[size_t(i)].text);
+            out.append(code.text);
             out.append(transfer);
             out.append(u'\n');
             continue;
         }
-        if (split < 0 ? !cells.has(i) : !cells.hasSplit(split, i))
+        const size_t lineStart = out.size();
+        appendCode(out, code);
+        const size_t valueStart = out.size();
+        bool number = false;
+        if (!read(i, out, number)) {
+            out.truncate(lineStart);
             continue;
-        appendLine(out, lines.codes[size_t(i)], split < 0 ? cells.text(i) : cells.splitText(split, i));
+        }
+        if (!number)
+            makeOneLine(out, valueStart);
+        out.append(u'\n');
     }
 }
 
@@ -276,33 +288,51 @@ bool ZVQIFExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
     const QString commentField = QStringLiteral("E");
     const bool writesStart = splitsFields().contains(startField);
     const bool startTakesTransfers = splitTransferFields.contains(startField);
-    // A split's comment and start are read beyond the written columns.
+    const qsizetype startColumn = splitsFields().indexOf(startField);
+    // A split's comment is read beyond the written columns.
     const qsizetype commentColumn = splitsFields().size();
-    const qsizetype startColumn = commentColumn + 1;
-    setCellColumns(transactionsFields(), splitsFields() + QStringList{commentField, startField});
+    setCellColumns(transactionsFields(), splitsFields() + QStringList{commentField});
     Lines out;
+    // A split column read only to know what it holds.
+    Lines scratch;
     for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
         const ZVAbstractAccount* owner = account->account();
         const QString type = typeWord(owner);
         sink << u"!Account\nN" << oneLine(owner ? owner->fullName() : QString()) << u"\nT" << type << u"\n^\n!Type:"
              << type << u"\n";
         for (const std::shared_ptr<ZVExportedTransaction>& record : account->transactions()) {
-            const ZVExportedCells& values = cells(*record);
+            readColumnsOf(*record);
             const ZVAbstractTransaction* transaction = record->transaction();
             out.clear();
-            appendFields(out, transactionLines, values, -1, transferText(commonLinkedAccount(transaction)));
-            const qsizetype splits = values.splitCount();
-            if (splits >= 2 || (splits == 1 && !values.splitText(0, commentColumn).isEmpty())) {
+            appendFields(
+                out, transactionLines, [&](qsizetype column, Lines& line, bool& number) { return appendColumnText(column, line, &number); },
+                transferText(commonLinkedAccount(transaction)));
+            const qsizetype splits = columnsSplitCount();
+            auto splitColumn = [&](qsizetype split, qsizetype column) {
+                scratch.clear();
+                return appendSplitColumnText(split, column, scratch);
+            };
+            if (splits >= 2 || (splits == 1 && splitColumn(0, commentColumn) && scratch.size() > 0)) {
                 static const QList<ZVAbstractTransactionSplit*> noSplits;
                 const QList<ZVAbstractTransactionSplit*>& objects = transaction ? transaction->splits() : noSplits;
                 for (qsizetype i = 0; i < splits; ++i) {
                     const QString transfer = transferText(i < objects.size() ? objects[i]->linkedAccount() : nullptr);
                     // Readers start a split at its "S" line: without one, a split
-                    // without category would merge into the one before.
-                    const bool startsItself = values.hasSplit(i, startColumn) || (!transfer.isNull() && startTakesTransfers);
-                    if (writesStart && !startsItself)
+                    // without category would merge into the one before. The start read
+                    // to know that is written from there.
+                    const bool readsStart = writesStart && !(!transfer.isNull() && startTakesTransfers);
+                    const bool hasStart = readsStart && splitColumn(i, startColumn);
+                    if (readsStart && !hasStart)
                         out.append(QStringView(u"S\n"));
-                    appendFields(out, splitLines, values, i, transfer);
+                    appendFields(
+                        out, splitLines,
+                        [&](qsizetype column, Lines& line, bool& number) {
+                            if (!readsStart || column != startColumn)
+                                return appendSplitColumnText(i, column, line, &number);
+                            line.append(scratch.view());
+                            return hasStart;
+                        },
+                        transfer);
                 }
             }
             out.append(QStringView(u"^\n"));
