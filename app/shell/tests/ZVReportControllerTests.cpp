@@ -96,9 +96,12 @@ TEST_F(ZVReportControllerTest, LevelsAreAddedFromTheUnusedOnesReorderedAndRemove
     // The menu offers exactly the unused levels; choosing one appends it.
     QMenu* menu = editor.addGroupingKeyPathButton()->menu();
     ASSERT_EQ(menu->actions().size(), unused);
+    // Choosing rebuilds the menu: its old actions are gone once one is triggered.
     for (QAction* item : menu->actions())
-        if (item->data().toString() == QStringLiteral("CategoryKeyPath"))
+        if (item->data().toString() == QStringLiteral("CategoryKeyPath")) {
             item->trigger();
+            break;
+        }
     EXPECT_EQ(levels(), (QStringList{"PeriodKeyPath", "CategoryKeyPath"}));
     EXPECT_EQ(menu->actions().size(), unused - 1);
     editor.addGroupingKeyPath(QStringLiteral("OwnerKeyPath"));
