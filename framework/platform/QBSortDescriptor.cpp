@@ -124,7 +124,7 @@ quint64 instantKey(const QDateTime& when)
 // Integers below this are exact as doubles, so they share keys with doubles.
 constexpr qint64 exactIntegerLimit = qint64(1) << 53;
 
-enum class Family { None, Text, Integer, Double, Decimal, Instant, Mixed };
+using Family = QBSortValueKind;
 
 Family familyOf(const QVariant& v)
 {
@@ -506,7 +506,7 @@ std::vector<Reading> readingOrder(const QVariantList& elements)
 // are in reading order: the k-th of each descriptor is that of read[k] (of element k
 // when read is empty).
 std::vector<DescriptorKeys> keysFor(const QList<QBSortDescriptor>& descriptors, const QVariantList& elements,
-                                    const std::vector<Reading>& read)
+                                    const std::vector<Reading>& read, std::vector<QBSortValueKind>* kinds)
 {
     const QBClass* cls = QBKeyPathReader::classOfFirstObject(elements);
     const size_t count = size_t(descriptors.size());
@@ -545,6 +545,9 @@ std::vector<DescriptorKeys> keysFor(const QList<QBSortDescriptor>& descriptors, 
             }
         }
     }
+    if (kinds)
+        for (size_t d = 0; d < count; ++d)
+            (*kinds)[d] = collecting[d] ? collectors[d].family() : Family::Mixed;
     std::vector<DescriptorKeys> keys(count);
     for (size_t d = 0; d < count; ++d) {
         const QBSortDescriptor& descriptor = descriptors[qsizetype(d)];
@@ -606,24 +609,50 @@ void sortRecords(std::vector<SortRecord>& records, const std::vector<DescriptorK
 
 } // namespace
 
+QBSortValueKind qbSortValueKindOf(const QVariant& value)
+{
+    return isNullValue(value) ? QBSortValueKind::None : familyOf(value);
+}
+
+QBSortValueKind qbCombinedSortValueKind(QBSortValueKind a, QBSortValueKind b)
+{
+    if (a == QBSortValueKind::None)
+        return b;
+    return b == QBSortValueKind::None || a == b ? a : QBSortValueKind::Mixed;
+}
+
 QVariantList qbSortedArrayUsingDescriptors(const QVariantList& elements, const QList<QBSortDescriptor>& descriptors)
 {
-    return qbSortedArrayUsingDescriptors(elements, descriptors, nullptr);
+    return qbSortedArrayUsingDescriptors(elements, descriptors, static_cast<QBSortReport*>(nullptr));
 }
 
 QVariantList qbSortedArrayUsingDescriptors(const QVariantList& elements, const QList<QBSortDescriptor>& descriptors,
                                            std::vector<char>* equalToPrevious)
 {
-    if (equalToPrevious) {
-        equalToPrevious->assign(size_t(elements.size()), 0);
+    if (!equalToPrevious)
+        return qbSortedArrayUsingDescriptors(elements, descriptors, static_cast<QBSortReport*>(nullptr));
+    QBSortReport report;
+    QVariantList sorted = qbSortedArrayUsingDescriptors(elements, descriptors, &report);
+    *equalToPrevious = std::move(report.equalToPrevious);
+    return sorted;
+}
+
+QVariantList qbSortedArrayUsingDescriptors(const QVariantList& elements, const QList<QBSortDescriptor>& descriptors,
+                                           QBSortReport* report)
+{
+    if (report) {
+        report->equalToPrevious.assign(size_t(elements.size()), 0);
         if (descriptors.isEmpty() && elements.size() > 1)
-            std::fill(equalToPrevious->begin() + 1, equalToPrevious->end(), 1);
+            std::fill(report->equalToPrevious.begin() + 1, report->equalToPrevious.end(), 1);
+        report->inputs.resize(size_t(elements.size()));
+        std::iota(report->inputs.begin(), report->inputs.end(), quint32(0));
+        report->kinds.assign(size_t(descriptors.size()), QBSortValueKind::Mixed);
     }
     if (descriptors.isEmpty() || elements.size() < 2)
         return elements;
     const qsizetype n = elements.size();
     const std::vector<Reading> read = readingOrder(elements);
-    const std::vector<DescriptorKeys> keys = keysFor(descriptors, elements, read);
+    const std::vector<DescriptorKeys> keys = keysFor(descriptors, elements, read, report ? &report->kinds : nullptr);
     std::vector<SortRecord> records(static_cast<size_t>(n));
     for (qsizetype k = 0; k < n; ++k) {
         SortRecord& record = records[size_t(k)];
@@ -647,9 +676,12 @@ QVariantList qbSortedArrayUsingDescriptors(const QVariantList& elements, const Q
     } else {
         sortRecords(records, keys, descriptors);
     }
-    if (equalToPrevious)
-        for (size_t i = 1; i < records.size(); ++i)
-            (*equalToPrevious)[i] = compareRecords(records[i - 1], records[i], keys, descriptors) == 0 ? 1 : 0;
+    if (report)
+        for (size_t i = 0; i < records.size(); ++i) {
+            report->inputs[i] = records[i].input;
+            if (i > 0)
+                report->equalToPrevious[i] = compareRecords(records[i - 1], records[i], keys, descriptors) == 0 ? 1 : 0;
+        }
     QVariantList out;
     out.reserve(n);
     for (const SortRecord& record : records)
