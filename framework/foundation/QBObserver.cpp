@@ -749,7 +749,8 @@ void QBObserver::makeUpdates()
     ++treeGeneration_;
     // A pass started directly replaces the one a change scheduled.
     cancelScheduledUpdates();
-    if (passIncrementally(changed) || passKeepingTree(changed) || passRefiltering(changed))
+    if (passIncrementally(changed) || passKeepingTree(changed) || passMovingTopLevel(changed)
+        || passRefiltering(changed))
         return;
     // The batch reports where each object was.
     tree_->settle();
@@ -1485,6 +1486,147 @@ bool QBObserver::passKeepingTree(const QSet<QBRuntimeObject*>& changed)
             break;
     announceObjectsChanged();
     announceIncrementalBatch(IncrementalPlan());
+    return true;
+}
+
+bool QBObserver::passMovingTopLevel(const QSet<QBRuntimeObject*>& changed)
+{
+    // As for a pass that keeps the tree, and the top-level list is the one the tree was
+    // built from, its values of one kind per key: a stable sort of it orders by the keys
+    // and then by the places in the list, which binary search finds.
+    Tree& tree = *tree_;
+    constexpr qsizetype mostChanged = 64;
+    if (childrenKeyPath_.isEmpty() || !providesIncrementalUpdates_ || tree.drift != 0 || !lastShapeKnown_
+        || lastShape_ != currentShape() || topLevelChanged_ || !topLevelEdits_.isEmpty() || structureChanged_
+        || tree.map.order_.empty() || tree.hasRepeats || tree.hidden != 0 || changed.isEmpty()
+        || changed.size() > mostChanged || !filterIsRecorded() || !tree.inputsKnown
+        || orderKinds_.size() != size_t(sortingDescriptors_.size()) || !sortKeysAreRecorded())
+        return false;
+    PassFilter filter(filterPredicate_);
+    std::vector<QBSortValueKind> kinds = orderKinds_;
+    std::vector<QBObserverObject*> moving;
+    const auto unmark = qScopeGuard([&] {
+        for (QBObserverObject* node : moving)
+            node->matched_ = false;
+    });
+    for (QBRuntimeObject* object : changed) {
+        QBObserverObject* node = tree.map.objectForKey(object);
+        if (!node)
+            continue;
+        // Nothing is hidden: a node without a parent is a top-level one.
+        if (node->parent_ || node->inputIndex_ < 0 || filter.evaluate(object) == node->filtered_
+            || !joinSortValueKinds(kinds, object))
+            return false;
+        node->matched_ = true;
+        moving.push_back(node);
+    }
+    if (moving.empty())
+        return false;
+
+    // The top-level nodes in order (a node's index is its place among them), and the kept ones.
+    std::vector<QBObserverObject*>& order = tree.order();
+    std::vector<QBObserverObject*> topLevel;
+    std::vector<QBObserverObject*> kept;
+    for (QBObserverObject* node : order)
+        if (!node->parent_) {
+            topLevel.push_back(node);
+            if (!node->matched_)
+                kept.push_back(node);
+        }
+    const auto before = [this](const QBObserverObject* a, const QBObserverObject* b) {
+        const int order = compareObjects(a->representedObject_, b->representedObject_);
+        return order != 0 ? order < 0 : a->inputIndex_ < b->inputIndex_;
+    };
+    std::sort(moving.begin(), moving.end(), before);
+    std::vector<QBObserverObject*> sorted;
+    sorted.reserve(topLevel.size());
+    struct Moved {
+        qint64 from; // old index
+        qint64 to;   // new index
+    };
+    std::vector<Moved> moved;
+    auto from = kept.cbegin();
+    for (QBObserverObject* node : moving) {
+        const auto at = std::lower_bound(from, kept.cend(), node, before);
+        sorted.insert(sorted.end(), from, at);
+        moved.push_back({node->index_, qint64(sorted.size())});
+        sorted.push_back(node);
+        from = at;
+    }
+    sorted.insert(sorted.end(), from, kept.cend());
+
+    // The moves a full pass reports: it takes the new list in order and moves each object
+    // that does not stand at its new index, from where it stands. The objects before it
+    // stand first by then, followed by the others in their old order.
+    IncrementalPlan plan;
+    qint64 highestTo = 0;
+    qint64 lowestFrom = std::numeric_limits<qint64>::max();
+    for (const Moved& m : moved) {
+        highestTo = std::max(highestTo, m.to);
+        lowestFrom = std::min(lowestFrom, m.from);
+    }
+    size_t nextMoved = 0;
+    for (qint64 i = 0; i <= highestTo; ++i) {
+        const qint64 was = sorted[size_t(i)]->index_;
+        qint64 waitingBefore = 0; // objects still in their old order, ahead of it there
+        if (nextMoved < moved.size() && moved[nextMoved].to == i) {
+            // Kept objects before it in the old order, less those now before it.
+            qint64 movedBefore = 0;
+            qint64 movedPlacedBefore = 0;
+            for (const Moved& m : moved) {
+                movedBefore += m.from < was;
+                movedPlacedBefore += m.to < i;
+                waitingBefore += m.from < was && m.to > i;
+            }
+            waitingBefore += std::max<qint64>(0, (was - movedBefore) - (i - movedPlacedBefore));
+            ++nextMoved;
+        } else if (was > lowestFrom) {
+            for (const Moved& m : moved)
+                waitingBefore += m.from < was && m.to > i;
+        }
+        if (waitingBefore != 0)
+            plan.moves.push_back({i + waitingBefore, i});
+    }
+
+    // The span of the depth-first order between the first and last top-level node out
+    // of place holds the same subtrees in their new order.
+    qsizetype first = 0;
+    while (first < qsizetype(sorted.size()) && sorted[size_t(first)] == topLevel[size_t(first)])
+        ++first;
+    qsizetype last = qsizetype(sorted.size()) - 1;
+    while (last > first && sorted[size_t(last)] == topLevel[size_t(last)])
+        --last;
+    if (first == qsizetype(sorted.size())) {
+        // Every object stands where it stood.
+        orderKinds_ = std::move(kinds);
+        announceObjectsChanged();
+        announceIncrementalBatch(plan);
+        return true;
+    }
+    const auto subtreeEnd = [&](const QBObserverObject* node) {
+        const size_t next = size_t(node->index_) + 1;
+        return next < topLevel.size() ? qsizetype(topLevel[next]->position_) : qsizetype(order.size());
+    };
+    const qsizetype spanStart = topLevel[size_t(first)]->position_;
+    std::vector<QBObserverObject*> span;
+    span.reserve(size_t(subtreeEnd(topLevel[size_t(last)]) - spanStart));
+    for (qsizetype i = first; i <= last; ++i) {
+        const QBObserverObject* node = sorted[size_t(i)];
+        span.insert(span.end(), order.begin() + node->position_, order.begin() + subtreeEnd(node));
+    }
+    std::copy(span.cbegin(), span.cend(), order.begin() + spanStart);
+    for (size_t k = 0; k < span.size(); ++k)
+        span[k]->position_ = qint32(spanStart + qsizetype(k));
+    for (qsizetype i = first; i <= last; ++i)
+        sorted[size_t(i)]->index_ = i;
+    if (tree.flagsKept()) {
+        for (size_t k = 0; k < span.size(); ++k)
+            tree.filteredAt[size_t(spanStart) + k] = span[k]->filtered_;
+        tree.forgetFlagsFrom(spanStart);
+    }
+    orderKinds_ = std::move(kinds);
+    announceObjectsChanged();
+    announceIncrementalBatch(plan);
     return true;
 }
 

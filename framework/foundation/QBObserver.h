@@ -371,6 +371,10 @@ private:
     // A pass of a tree in which only values changed and nothing moves: the delegate
     // hears an empty batch; false (and nothing changed) when it cannot tell.
     bool passKeepingTree(const QSet<QBRuntimeObject*>& changed);
+    // A pass of a tree in which only top-level objects' values changed, each keeping its
+    // filter result: the ones out of place move with their descendants, and the delegate
+    // hears the moves a full pass gives; false (and nothing changed) when it cannot tell.
+    bool passMovingTopLevel(const QSet<QBRuntimeObject*>& changed);
     // A pass of a flat list in which only the filter changed: every object is tested once
     // and the delegate hears those that left and joined; false (and nothing changed) else.
     bool passRefiltering(const QSet<QBRuntimeObject*>& changed);
