@@ -12,6 +12,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -607,6 +608,64 @@ void sortRecords(std::vector<SortRecord>& records, const std::vector<DescriptorK
     });
 }
 
+// The exact sort of a long list by one 64-bit key per record, made of its two keys and
+// its place in the list when they fit (a date and the place do): an order no two records
+// share, so the radix sort that follows gives what the comparison sort gives, reading
+// the records in runs where the comparison sort jumps over them. False, and nothing
+// sorted, when the list is short or the keys do not fit.
+bool radixSortRecords(std::vector<SortRecord>& records)
+{
+    constexpr size_t worthIt = 4096;
+    const size_t n = records.size();
+    if (n < worthIt || n > std::numeric_limits<quint32>::max())
+        return false;
+    quint64 low[2] = {std::numeric_limits<quint64>::max(), std::numeric_limits<quint64>::max()};
+    quint64 high[2] = {0, 0};
+    for (const SortRecord& record : records)
+        for (size_t d = 0; d < 2; ++d) {
+            low[d] = std::min(low[d], record.key[d]);
+            high[d] = std::max(high[d], record.key[d]);
+        }
+    const int width[2] = {int(std::bit_width(high[0] - low[0])), int(std::bit_width(high[1] - low[1]))};
+    const int inputWidth = int(std::bit_width(quint64(n - 1)));
+    const int total = width[0] + width[1] + inputWidth;
+    if (total > 64)
+        return false;
+    const auto shifted = [](quint64 value, int shift) { return shift < 64 ? value << shift : 0; };
+    struct Keyed {
+        quint64 key;
+        quint32 record;
+    };
+    std::vector<Keyed> keyed(n);
+    for (size_t i = 0; i < n; ++i) {
+        const SortRecord& record = records[i];
+        keyed[i] = {shifted(record.key[0] - low[0], width[1] + inputWidth) | shifted(record.key[1] - low[1], inputWidth)
+                        | quint64(record.input),
+                    quint32(i)};
+    }
+    constexpr int digitBits = 11;
+    constexpr size_t digits = size_t(1) << digitBits;
+    std::vector<Keyed> sorted(n);
+    std::vector<size_t> start(digits + 1);
+    for (int shift = 0; shift < total; shift += digitBits) {
+        std::fill(start.begin(), start.end(), 0);
+        for (const Keyed& entry : keyed)
+            ++start[((entry.key >> shift) & (digits - 1)) + 1];
+        if (std::find(start.cbegin(), start.cend(), n) != start.cend())
+            continue; // one digit for all: this pass would change nothing
+        for (size_t d = 1; d <= digits; ++d)
+            start[d] += start[d - 1];
+        for (const Keyed& entry : keyed)
+            sorted[start[(entry.key >> shift) & (digits - 1)]++] = entry;
+        keyed.swap(sorted);
+    }
+    std::vector<SortRecord> out(n);
+    for (size_t k = 0; k < n; ++k)
+        out[k] = records[keyed[k].record];
+    records.swap(out);
+    return true;
+}
+
 } // namespace
 
 QBSortValueKind qbSortValueKindOf(const QVariant& value)
@@ -668,11 +727,12 @@ QVariantList qbSortedArrayUsingDescriptors(const QVariantList& elements, const Q
     if (exact) {
         // The common case: the records' two keys say everything, and order strictly; the
         // list's order decides among equal ones, as a stable sort of the list would.
-        std::sort(records.begin(), records.end(), [](const SortRecord& x, const SortRecord& y) {
-            if (x.key[0] != y.key[0])
-                return x.key[0] < y.key[0];
-            return x.key[1] != y.key[1] ? x.key[1] < y.key[1] : x.input < y.input;
-        });
+        if (!radixSortRecords(records))
+            std::sort(records.begin(), records.end(), [](const SortRecord& x, const SortRecord& y) {
+                if (x.key[0] != y.key[0])
+                    return x.key[0] < y.key[0];
+                return x.key[1] != y.key[1] ? x.key[1] < y.key[1] : x.input < y.input;
+            });
     } else {
         sortRecords(records, keys, descriptors);
     }

@@ -185,10 +185,11 @@ TEST_F(ListEvaluation, LongListsSortAsTheDescriptorsCompare)
     for (qsizetype i = shuffled.size() - 1; i > 0; --i)
         shuffled.swapItemsAt(i, qsizetype(random.bounded(quint32(i + 1))));
     ASSERT_GT(shuffled.size(), 4096);
-    // Texts alone give integer keys (the quick path); wide decimals and mixed numbers need
-    // the values.
+    // Texts alone give integer keys (the quick path, with a radix sort when the keys and
+    // places fit in 64 bits); wide decimals and mixed numbers need the values.
     const QList<QList<QBSortDescriptor>> cases {
         {QBSortDescriptor("name", false)},
+        {QBSortDescriptor("name"), QBSortDescriptor("parent.name", false)},
         {QBSortDescriptor::localizedStandardSortDescriptor("name")},
         {QBSortDescriptor("amount", false)},
         {QBSortDescriptor("name", false), QBSortDescriptor("count")},
@@ -197,14 +198,22 @@ TEST_F(ListEvaluation, LongListsSortAsTheDescriptorsCompare)
     for (const auto& descriptors : cases) {
         SCOPED_TRACE(descriptors.first().key().toStdString());
         const QVariantList expected = referenceSort(shuffled, descriptors);
-        std::vector<char> equal;
-        EXPECT_EQ(qbSortedArrayUsingDescriptors(shuffled, descriptors, &equal), expected);
+        QBSortReport report;
+        EXPECT_EQ(qbSortedArrayUsingDescriptors(shuffled, descriptors, &report), expected);
         std::vector<char> expectedEqual(size_t(expected.size()), 0);
         for (qsizetype k = 1; k < expected.size(); ++k)
             expectedEqual[size_t(k)] = std::all_of(descriptors.cbegin(), descriptors.cend(), [&](const QBSortDescriptor& d) {
                 return d.compareObject(expected[k - 1], expected[k]) == 0;
             });
-        EXPECT_EQ(equal, expectedEqual);
+        EXPECT_EQ(report.equalToPrevious, expectedEqual);
+        // Each place names the element's place in the list: equal maps are told apart by it.
+        ASSERT_EQ(report.inputs.size(), size_t(expected.size()));
+        std::vector<char> named(report.inputs.size(), 0);
+        for (size_t k = 0; k < report.inputs.size(); ++k) {
+            ASSERT_LT(report.inputs[k], quint32(shuffled.size()));
+            EXPECT_EQ(shuffled[report.inputs[k]], expected[qsizetype(k)]);
+            EXPECT_FALSE(named[report.inputs[k]]++);
+        }
     }
 }
 
