@@ -1280,9 +1280,9 @@ TEST_F(ObserverTest, LongListsPassedRowByRowKeepTheIndexesOfAFullRebuild)
 }
 
 // A tree whose values change and whose objects now and then move between groups, flip
-// between leaf and group or are filtered out: a pass that keeps the tree must leave it
-// as a full rebuild leaves its twin (whose function filter always rebuilds), and both
-// delegates must hear the same calls.
+// between leaf and group or are filtered out: a pass that keeps the tree (or moves just
+// its top-level objects) must leave it as a full rebuild leaves its twin (whose function
+// filter always rebuilds), and both delegates must hear the same calls.
 TEST_F(ObserverTest, PassesKeepingTheTreeMatchAFullRebuild)
 {
     struct Case {
