@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <numeric>
 #include <unordered_map>
 
 QB_DEFINE_RUNTIME_CLASS(QBObserver, QBRuntimeObject, [](QBClassBuilder<QBObserver>& c) {
@@ -33,6 +34,9 @@ struct QBObserver::Tree {
     // What a pass that keeps the tree needs to know of it (kept by full passes only).
     bool hasRepeats = false; // an object was left out after its first place
     qsizetype hidden = 0;
+    // The top-level nodes' input indexes are their places in the list the tree was built
+    // from, which the tree's top-level order is the stable sort of (set by full passes).
+    bool inputsKnown = false;
 
     // A flat list's incremental pass writes the place of the nodes it touches only, so that
     // a change costs what it touches: every other node's stored position lies within
@@ -179,6 +183,15 @@ struct QBObserver::OrderEntry {
     QBRuntimeObject* object;
     qint64 inputIndex;
     bool tiesWithNext;
+};
+
+// A sorted top-level list: each object's place in the unsorted list (empty when not
+// known) and, when tiesKnown, whether each object equals the next.
+struct QBObserver::SortedList {
+    QList<QBRuntimeObject*> objects;
+    std::vector<qint32> inputs;
+    std::vector<char> ties;
+    bool tiesKnown = false;
 };
 
 namespace {
@@ -356,6 +369,13 @@ QList<QBRuntimeObject*> objectsOfCollection(const QVariant& value)
         if (QBRuntimeObject* object = qbUnwrap(element))
             objects.append(object);
     return objects;
+}
+
+// One kind per descriptor, or none when any is Mixed.
+std::vector<QBSortValueKind> singleKinds(std::vector<QBSortValueKind> kinds)
+{
+    const bool mixed = std::find(kinds.cbegin(), kinds.cend(), QBSortValueKind::Mixed) != kinds.cend();
+    return mixed ? std::vector<QBSortValueKind>() : kinds;
 }
 
 // Whether a sort's report of equal neighbours (or a list of tie flags) names any.
@@ -655,7 +675,8 @@ void QBObserver::representedObjectChanged(QBRuntimeObject* object, const QString
 // Passes -------------------------------------------------------------------
 
 void QBObserver::addObjects(const QList<QBRuntimeObject*>& objects, QBObserverObject* parent, Tree& tree,
-                            std::vector<QBObserverObject*>& shown, PassFilter& filter, bool sorted)
+                            std::vector<QBObserverObject*>& shown, PassFilter& filter, bool sorted,
+                            const std::vector<qint32>* inputs)
 {
     const QList<QBRuntimeObject*> ordered =
         sorted || sortDescriptors_.isEmpty() ? objects : qbSortedArrayUsingDescriptors(objects, sortingDescriptors_);
@@ -677,6 +698,8 @@ void QBObserver::addObjects(const QList<QBRuntimeObject*>& objects, QBObserverOb
             continue;
         }
         QBObserverObject& node = tree.nodes.emplace_back(object, parent, qint64(shown.size()));
+        if (inputs)
+            node.inputIndex_ = (*inputs)[size_t(i)];
         slot = &node;
         tree.addInOrder(node);
         QVariant children;
@@ -726,7 +749,8 @@ void QBObserver::makeUpdates()
     ++treeGeneration_;
     // A pass started directly replaces the one a change scheduled.
     cancelScheduledUpdates();
-    if (passIncrementally(changed) || passKeepingTree(changed) || passRefiltering(changed))
+    if (passIncrementally(changed) || passKeepingTree(changed) || passMovingTopLevel(changed)
+        || passRefiltering(changed))
         return;
     // The batch reports where each object was.
     tree_->settle();
@@ -734,22 +758,22 @@ void QBObserver::makeUpdates()
     const QList<QBRuntimeObject*> topLevel = topLevelObjects();
     markTopLevel(false);
     structureChanged_ = false;
-    std::vector<char> ties;
-    bool tiesKnown = false;
     sortFoundNoTies_ = false;
-    const QList<QBRuntimeObject*> sortedTopLevelObjects = sortedTopLevel(topLevel, changed, ties, tiesKnown);
+    SortedList sorted = sortedTopLevel(topLevel, changed);
 
     auto tree = std::make_shared<Tree>();
     // Room for the top level at once: a long list would otherwise rehash its map many times.
-    tree->map.map_.reserve(sortedTopLevelObjects.size());
-    tree->map.order_.reserve(size_t(sortedTopLevelObjects.size()));
+    tree->map.map_.reserve(sorted.objects.size());
+    tree->map.order_.reserve(size_t(sorted.objects.size()));
     std::vector<QBObserverObject*> shownTopLevel;
     PassFilter filter(filterPredicate_);
-    addObjects(sortedTopLevelObjects, nullptr, *tree, shownTopLevel, filter, true);
-    if (childrenKeyPath_.isEmpty() && !sortDescriptors_.isEmpty()) {
+    tree->inputsKnown = sorted.inputs.size() == size_t(sorted.objects.size());
+    addObjects(sorted.objects, nullptr, *tree, shownTopLevel, filter, true, tree->inputsKnown ? &sorted.inputs : nullptr);
+    if (!sortDescriptors_.isEmpty()) {
+        // A tree's order keeps its ties only when it is the flat list itself.
         orderDescriptors_ = sortDescriptors_;
-        orderTiesKnown_ = tiesKnown && ties.size() == tree->nodes.size();
-        orderTies_ = orderTiesKnown_ ? std::move(ties) : std::vector<char>();
+        orderTiesKnown_ = childrenKeyPath_.isEmpty() && sorted.tiesKnown && sorted.ties.size() == tree->nodes.size();
+        orderTies_ = orderTiesKnown_ ? std::move(sorted.ties) : std::vector<char>();
     } else {
         forgetOrder();
     }
@@ -1183,6 +1207,7 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
 
     // From here on the tree changes. The removals, from the end of the old list.
     markTopLevel(false);
+    tree.inputsKnown = false;
     const QStringList observed = representedKeyPaths();
     for (QBObserverObject* node : plan.removed)
         if (!node->isHidden())
@@ -1341,6 +1366,9 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
         tree.settle();
     orderTies_.assign(order.size(), 0);
     orderTiesKnown_ = true;
+    for (const IncrementalPlan::Placed& entry : plan.placed)
+        if (!joinSortValueKinds(orderKinds_, entry.object))
+            break;
     announceObjectsChanged();
     announceIncrementalBatch(plan);
     return true;
@@ -1452,8 +1480,153 @@ bool QBObserver::passKeepingTree(const QSet<QBRuntimeObject*>& changed)
             || (after && (changed.contains(after->representedObject_) || !inOrder(node, after))))
             return false;
     }
+    // The changed values stay within the order's kinds, or the kinds are dropped.
+    for (QBRuntimeObject* object : changed)
+        if (!joinSortValueKinds(orderKinds_, object))
+            break;
     announceObjectsChanged();
     announceIncrementalBatch(IncrementalPlan());
+    return true;
+}
+
+bool QBObserver::passMovingTopLevel(const QSet<QBRuntimeObject*>& changed)
+{
+    // As for a pass that keeps the tree, and the top-level list is the one the tree was
+    // built from, its values of one kind per key: a stable sort of it orders by the keys
+    // and then by the places in the list, which binary search finds.
+    Tree& tree = *tree_;
+    constexpr qsizetype mostChanged = 64;
+    if (childrenKeyPath_.isEmpty() || !providesIncrementalUpdates_ || tree.drift != 0 || !lastShapeKnown_
+        || lastShape_ != currentShape() || topLevelChanged_ || !topLevelEdits_.isEmpty() || structureChanged_
+        || tree.map.order_.empty() || tree.hasRepeats || tree.hidden != 0 || changed.isEmpty()
+        || changed.size() > mostChanged || !filterIsRecorded() || !tree.inputsKnown
+        || orderKinds_.size() != size_t(sortingDescriptors_.size()) || !sortKeysAreRecorded())
+        return false;
+    PassFilter filter(filterPredicate_);
+    std::vector<QBSortValueKind> kinds = orderKinds_;
+    std::vector<QBObserverObject*> moving;
+    const auto unmark = qScopeGuard([&] {
+        for (QBObserverObject* node : moving)
+            node->matched_ = false;
+    });
+    for (QBRuntimeObject* object : changed) {
+        QBObserverObject* node = tree.map.objectForKey(object);
+        if (!node)
+            continue;
+        // Nothing is hidden: a node without a parent is a top-level one.
+        if (node->parent_ || node->inputIndex_ < 0 || filter.evaluate(object) == node->filtered_
+            || !joinSortValueKinds(kinds, object))
+            return false;
+        node->matched_ = true;
+        moving.push_back(node);
+    }
+    if (moving.empty())
+        return false;
+
+    // The top-level nodes in order (a node's index is its place among them), and the kept ones.
+    std::vector<QBObserverObject*>& order = tree.order();
+    std::vector<QBObserverObject*> topLevel;
+    std::vector<QBObserverObject*> kept;
+    for (QBObserverObject* node : order)
+        if (!node->parent_) {
+            topLevel.push_back(node);
+            if (!node->matched_)
+                kept.push_back(node);
+        }
+    const auto before = [this](const QBObserverObject* a, const QBObserverObject* b) {
+        const int order = compareObjects(a->representedObject_, b->representedObject_);
+        return order != 0 ? order < 0 : a->inputIndex_ < b->inputIndex_;
+    };
+    std::sort(moving.begin(), moving.end(), before);
+    std::vector<QBObserverObject*> sorted;
+    sorted.reserve(topLevel.size());
+    struct Moved {
+        qint64 from; // old index
+        qint64 to;   // new index
+    };
+    std::vector<Moved> moved;
+    auto from = kept.cbegin();
+    for (QBObserverObject* node : moving) {
+        const auto at = std::lower_bound(from, kept.cend(), node, before);
+        sorted.insert(sorted.end(), from, at);
+        moved.push_back({node->index_, qint64(sorted.size())});
+        sorted.push_back(node);
+        from = at;
+    }
+    sorted.insert(sorted.end(), from, kept.cend());
+
+    // The moves a full pass reports: it takes the new list in order and moves each object
+    // that does not stand at its new index, from where it stands. The objects before it
+    // stand first by then, followed by the others in their old order.
+    IncrementalPlan plan;
+    qint64 highestTo = 0;
+    qint64 lowestFrom = std::numeric_limits<qint64>::max();
+    for (const Moved& m : moved) {
+        highestTo = std::max(highestTo, m.to);
+        lowestFrom = std::min(lowestFrom, m.from);
+    }
+    size_t nextMoved = 0;
+    for (qint64 i = 0; i <= highestTo; ++i) {
+        const qint64 was = sorted[size_t(i)]->index_;
+        qint64 waitingBefore = 0; // objects still in their old order, ahead of it there
+        if (nextMoved < moved.size() && moved[nextMoved].to == i) {
+            // Kept objects before it in the old order, less those now before it.
+            qint64 movedBefore = 0;
+            qint64 movedPlacedBefore = 0;
+            for (const Moved& m : moved) {
+                movedBefore += m.from < was;
+                movedPlacedBefore += m.to < i;
+                waitingBefore += m.from < was && m.to > i;
+            }
+            waitingBefore += std::max<qint64>(0, (was - movedBefore) - (i - movedPlacedBefore));
+            ++nextMoved;
+        } else if (was > lowestFrom) {
+            for (const Moved& m : moved)
+                waitingBefore += m.from < was && m.to > i;
+        }
+        if (waitingBefore != 0)
+            plan.moves.push_back({i + waitingBefore, i});
+    }
+
+    // The span of the depth-first order between the first and last top-level node out
+    // of place holds the same subtrees in their new order.
+    qsizetype first = 0;
+    while (first < qsizetype(sorted.size()) && sorted[size_t(first)] == topLevel[size_t(first)])
+        ++first;
+    qsizetype last = qsizetype(sorted.size()) - 1;
+    while (last > first && sorted[size_t(last)] == topLevel[size_t(last)])
+        --last;
+    if (first == qsizetype(sorted.size())) {
+        // Every object stands where it stood.
+        orderKinds_ = std::move(kinds);
+        announceObjectsChanged();
+        announceIncrementalBatch(plan);
+        return true;
+    }
+    const auto subtreeEnd = [&](const QBObserverObject* node) {
+        const size_t next = size_t(node->index_) + 1;
+        return next < topLevel.size() ? qsizetype(topLevel[next]->position_) : qsizetype(order.size());
+    };
+    const qsizetype spanStart = topLevel[size_t(first)]->position_;
+    std::vector<QBObserverObject*> span;
+    span.reserve(size_t(subtreeEnd(topLevel[size_t(last)]) - spanStart));
+    for (qsizetype i = first; i <= last; ++i) {
+        const QBObserverObject* node = sorted[size_t(i)];
+        span.insert(span.end(), order.begin() + node->position_, order.begin() + subtreeEnd(node));
+    }
+    std::copy(span.cbegin(), span.cend(), order.begin() + spanStart);
+    for (size_t k = 0; k < span.size(); ++k)
+        span[k]->position_ = qint32(spanStart + qsizetype(k));
+    for (qsizetype i = first; i <= last; ++i)
+        sorted[size_t(i)]->index_ = i;
+    if (tree.flagsKept()) {
+        for (size_t k = 0; k < span.size(); ++k)
+            tree.filteredAt[size_t(spanStart) + k] = span[k]->filtered_;
+        tree.forgetFlagsFrom(spanStart);
+    }
+    orderKinds_ = std::move(kinds);
+    announceObjectsChanged();
+    announceIncrementalBatch(plan);
     return true;
 }
 
@@ -1534,13 +1707,17 @@ void QBObserver::announceObjectsChanged()
 
 // Re-sorting ---------------------------------------------------------------
 
+bool QBObserver::sortKeysAreRecorded() const
+{
+    // Sorted as before, on keys whose every change is recorded.
+    return !sortDescriptors_.isEmpty() && sortDescriptors_ == orderDescriptors_
+        && std::all_of(sortDescriptors_.cbegin(), sortDescriptors_.cend(),
+                       [this](const QBSortDescriptor& descriptor) { return updateKeyPaths_.contains(descriptor.key()); });
+}
+
 bool QBObserver::canReuseOrder() const
 {
-    // A flat list sorted as before, on keys whose every change is recorded.
-    if (sortDescriptors_.isEmpty() || sortDescriptors_ != orderDescriptors_ || !childrenKeyPath_.isEmpty())
-        return false;
-    return std::all_of(sortDescriptors_.cbegin(), sortDescriptors_.cend(),
-                       [this](const QBSortDescriptor& descriptor) { return updateKeyPaths_.contains(descriptor.key()); });
+    return childrenKeyPath_.isEmpty() && sortKeysAreRecorded();
 }
 
 void QBObserver::forgetOrder()
@@ -1548,50 +1725,103 @@ void QBObserver::forgetOrder()
     orderDescriptors_.clear();
     orderTies_.clear();
     orderTiesKnown_ = false;
+    orderKinds_.clear();
 }
 
-QList<QBRuntimeObject*> QBObserver::fullySorted(const QList<QBRuntimeObject*>& objects)
+bool QBObserver::joinSortValueKinds(std::vector<QBSortValueKind>& kinds, QBRuntimeObject* object) const
+{
+    for (size_t d = 0; d < kinds.size(); ++d) {
+        kinds[d] = qbCombinedSortValueKind(kinds[d], qbSortValueKindOf(sortKey(object, qsizetype(d))));
+        if (kinds[d] == QBSortValueKind::Mixed) {
+            kinds.clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+QBObserver::SortedList QBObserver::fullySorted(const QList<QBRuntimeObject*>& objects)
 {
     sortFoundNoTies_ = false;
+    orderKinds_.clear();
+    SortedList out;
     // A list that comes in its order (rows read in it) needs a check, not a sort: a
-    // stable sort keeps it as it is. The check stops at the first pair out of order.
+    // stable sort keeps it as it is. The check stops at the first pair out of order and
+    // reads each object's first key once; later keys only for equal neighbours, which
+    // are the only ones a sort compares them for. Values of mixed kinds need not order
+    // (a pair of neighbours in order proves nothing of the others): they are sorted.
     bool inOrder = !objects.isEmpty() && objects.first();
     bool equalNeighbours = false;
+    const QBSortDescriptor& first = sortingDescriptors_.first();
+    QVariant previousKey = inOrder ? sortKey(objects.first(), 0) : QVariant();
+    QBSortValueKind firstKind = qbSortValueKindOf(previousKey);
+    std::vector<QBSortValueKind> laterKinds(size_t(sortingDescriptors_.size()), QBSortValueKind::None);
     for (qsizetype k = 1; inOrder && k < objects.size(); ++k) {
-        const int order = objects.at(k) ? compareObjects(objects.at(k - 1), objects.at(k)) : 1;
-        inOrder = order <= 0;
+        QBRuntimeObject* object = objects.at(k);
+        if (!object) {
+            inOrder = false;
+            break;
+        }
+        QVariant key = sortKey(object, 0);
+        firstKind = qbCombinedSortValueKind(firstKind, qbSortValueKindOf(key));
+        int order = first.compareValues(previousKey, key);
+        for (qsizetype d = 1; order == 0 && d < sortingDescriptors_.size(); ++d) {
+            const QVariant a = sortKey(objects.at(k - 1), d);
+            const QVariant b = sortKey(object, d);
+            QBSortValueKind& kind = laterKinds[size_t(d)];
+            kind = qbCombinedSortValueKind(kind, qbCombinedSortValueKind(qbSortValueKindOf(a), qbSortValueKindOf(b)));
+            inOrder = inOrder && kind != QBSortValueKind::Mixed;
+            order = sortingDescriptors_.at(d).compareValues(a, b);
+        }
+        inOrder = inOrder && order <= 0 && firstKind != QBSortValueKind::Mixed;
         equalNeighbours = equalNeighbours || order == 0;
+        previousKey = std::move(key);
     }
     if (inOrder) {
         sortFoundNoTies_ = !equalNeighbours;
-        return objects;
+        out.objects = objects;
+        out.inputs.resize(size_t(objects.size()));
+        std::iota(out.inputs.begin(), out.inputs.end(), 0);
+        // Later keys were read for equal neighbours only: their kinds are not known.
+        if (sortingDescriptors_.size() == 1)
+            orderKinds_ = singleKinds({firstKind});
+        return out;
     }
     // The sort reports its equal neighbours from the keys it read: the runs to break
     // and the ties left are found without reading a key again.
-    std::vector<char> equal;
+    QBSortReport report;
     if (sortingDescriptors_.size() == sortDescriptors_.size()) {
-        QList<QBRuntimeObject*> sorted = qbSortedArrayUsingDescriptors(objects, sortingDescriptors_, &equal);
-        sortFoundNoTies_ = !anyEqual(equal);
-        return sorted;
+        out.objects = qbSortedArrayUsingDescriptors(objects, sortingDescriptors_, &report);
+        out.inputs.assign(report.inputs.cbegin(), report.inputs.cend());
+        sortFoundNoTies_ = !anyEqual(report.equalToPrevious);
+        orderKinds_ = singleKinds(std::move(report.kinds));
+        return out;
     }
-    QList<QBRuntimeObject*> sorted = qbSortedArrayUsingDescriptors(objects, sortDescriptors_, &equal);
+    out.objects = qbSortedArrayUsingDescriptors(objects, sortDescriptors_, &report);
+    out.inputs.assign(report.inputs.cbegin(), report.inputs.cend());
+    const std::vector<char>& equal = report.equalToPrevious;
     const QList<QBSortDescriptor> tieBreak{sortingDescriptors_.last()};
     bool ties = false;
-    std::vector<char> equalInRun;
-    for (qsizetype start = 0; start < sorted.size();) {
+    QBSortReport inRun;
+    std::vector<qint32> runInputs;
+    for (qsizetype start = 0; start < out.objects.size();) {
         qsizetype end = start + 1;
-        while (end < sorted.size() && equal[size_t(end)])
+        while (end < out.objects.size() && equal[size_t(end)])
             ++end;
         if (end - start > 1) {
             const QList<QBRuntimeObject*> run =
-                qbSortedArrayUsingDescriptors(sorted.mid(start, end - start), tieBreak, &equalInRun);
-            std::copy(run.cbegin(), run.cend(), sorted.begin() + start);
-            ties = ties || anyEqual(equalInRun);
+                qbSortedArrayUsingDescriptors(out.objects.mid(start, end - start), tieBreak, &inRun);
+            std::copy(run.cbegin(), run.cend(), out.objects.begin() + start);
+            runInputs.assign(out.inputs.cbegin() + start, out.inputs.cbegin() + end);
+            for (size_t j = 0; j < inRun.inputs.size(); ++j)
+                out.inputs[size_t(start) + j] = runInputs[inRun.inputs[j]];
+            ties = ties || anyEqual(inRun.equalToPrevious);
         }
         start = end;
     }
     sortFoundNoTies_ = !ties;
-    return sorted;
+    // The tie-break was read within runs only: its kind is not known.
+    return out;
 }
 
 int QBObserver::compareObjects(QBRuntimeObject* a, QBRuntimeObject* b, qsizetype descriptors) const
@@ -1614,31 +1844,36 @@ QVariant QBObserver::sortKey(QBRuntimeObject* object, qsizetype descriptor) cons
     return reader.read(object);
 }
 
-QList<QBRuntimeObject*> QBObserver::sortedTopLevel(const QList<QBRuntimeObject*>& topLevel,
-                                                   const QSet<QBRuntimeObject*>& changed, std::vector<char>& ties,
-                                                   bool& tiesKnown)
+QBObserver::SortedList QBObserver::sortedTopLevel(const QList<QBRuntimeObject*>& topLevel,
+                                                  const QSet<QBRuntimeObject*>& changed)
 {
-    tiesKnown = false;
-    if (sortDescriptors_.isEmpty())
-        return topLevel;
+    SortedList out;
+    if (sortDescriptors_.isEmpty()) {
+        out.objects = topLevel;
+        return out;
+    }
+    std::vector<QBSortValueKind> kinds = std::exchange(orderKinds_, {});
     Tree& old = *tree_;
+    if (!old.order().empty() && !topLevel.isEmpty() && resortedInPlace(topLevel, changed, kinds, out))
+        return out;
     // Placing m objects by binary search beats a full sort while m stays small.
     const qsizetype placedAtMost = std::max<qsizetype>(16, topLevel.size() / 8);
     // An emptied list (another account shown) has nothing to place: the old order's
     // ties are not worth reading.
-    if (!canReuseOrder() || old.order().empty() || topLevel.isEmpty() || changed.size() > placedAtMost)
+    // Values of mixed kinds need not order: binary search could miss a stable sort's place.
+    if (!canReuseOrder() || old.order().empty() || topLevel.isEmpty() || changed.size() > placedAtMost
+        || kinds.size() != size_t(sortingDescriptors_.size()))
         return fullySorted(topLevel);
     const std::vector<QBObserverObject*>& oldOrder = old.order();
-    if (!orderTiesKnown_) {
-        orderTies_.assign(oldOrder.size(), 0);
-        for (size_t k = 0; k + 1 < oldOrder.size(); ++k)
-            orderTies_[k] = compareObjects(oldOrder[k]->representedObject_, oldOrder[k + 1]->representedObject_) == 0;
-        orderTiesKnown_ = true;
-    }
-    if (orderTies_.size() != oldOrder.size())
-        return fullySorted(topLevel);
+    // The last order's ties are of the keys it was sorted by; read now, a changed
+    // object's tie would be of its new key, so unrecorded ties are read between kept
+    // neighbours only.
+    const bool tiesRecorded = orderTiesKnown_ && orderTies_.size() == oldOrder.size();
 
     // Unchanged objects of the last pass keep their relative order; the others are placed.
+    // Their input indexes mark the ones found in this pass's list.
+    for (QBObserverObject* node : oldOrder)
+        node->inputIndex_ = -1;
     std::vector<OrderEntry> placed;
     QSet<QBRuntimeObject*> placedSet;
     for (qsizetype i = 0; i < topLevel.size(); ++i) {
@@ -1660,17 +1895,23 @@ QList<QBRuntimeObject*> QBObserver::sortedTopLevel(const QList<QBRuntimeObject*>
     for (size_t k = 0; k < oldOrder.size(); ++k) {
         QBObserverObject& node = *oldOrder[k];
         if (node.inputIndex_ < 0) {
-            tiedSinceKept = tiedSinceKept && orderTies_[k];
+            tiedSinceKept = tiesRecorded && tiedSinceKept && orderTies_[k];
             continue;
         }
         if (!kept.empty())
-            kept.back().tiesWithNext = tiedSinceKept;
+            kept.back().tiesWithNext = tiesRecorded
+                ? tiedSinceKept
+                : compareObjects(kept.back().object, node.representedObject_) == 0;
         kept.push_back({node.representedObject_, node.inputIndex_, false});
-        tiedSinceKept = orderTies_[k];
+        tiedSinceKept = tiesRecorded && orderTies_[k];
         node.inputIndex_ = -1;
     }
     if (qsizetype(placed.size()) > placedAtMost)
         return fullySorted(topLevel);
+    // The placed objects' values join the kept ones', which did not change.
+    for (const OrderEntry& entry : placed)
+        if (!joinSortValueKinds(kinds, entry.object))
+            return fullySorted(topLevel);
 
     const auto before = [this](const OrderEntry& a, const OrderEntry& b) { return compareObjects(a.object, b.object) < 0; };
     std::stable_sort(placed.begin(), placed.end(), before);
@@ -1703,17 +1944,128 @@ QList<QBRuntimeObject*> QBObserver::sortedTopLevel(const QList<QBRuntimeObject*>
         start = end + 1;
     }
 
-    QList<QBRuntimeObject*> sorted;
-    sorted.reserve(qsizetype(merged.size()));
-    ties.clear();
-    ties.reserve(merged.size());
+    out.objects.reserve(qsizetype(merged.size()));
+    out.inputs.reserve(merged.size());
+    out.ties.reserve(merged.size());
     for (const OrderEntry& entry : merged) {
-        sorted.append(entry.object);
-        ties.push_back(entry.tiesWithNext);
+        out.objects.append(entry.object);
+        out.inputs.push_back(qint32(entry.inputIndex));
+        out.ties.push_back(entry.tiesWithNext);
     }
-    tiesKnown = true;
-    return sorted;
+    out.tiesKnown = true;
+    orderKinds_ = singleKinds(std::move(kinds));
+    return out;
 }
+
+bool QBObserver::resortedInPlace(const QList<QBRuntimeObject*>& topLevel, const QSet<QBRuntimeObject*>& changed,
+                                 std::vector<QBSortValueKind> kinds, SortedList& out)
+{
+    Tree& old = *tree_;
+    // Values of one kind per key order strictly: the order is then the one sorted by the
+    // keys and, among equal keys, by the places in the list, which binary search finds.
+    if (!old.inputsKnown || kinds.size() != size_t(sortingDescriptors_.size()) || !sortKeysAreRecorded())
+        return false;
+    const qsizetype count = topLevel.size();
+    const qsizetype movingAtMost = std::max<qsizetype>(16, count / 8);
+    // The changed top-level objects move; marked meanwhile (a full pass clears the marks
+    // of the old nodes it matches, and the old tree goes with it).
+    std::vector<QBObserverObject*> moving;
+    const auto unmark = qScopeGuard([&] {
+        for (QBObserverObject* node : moving)
+            node->matched_ = false;
+    });
+    for (QBRuntimeObject* object : changed) {
+        QBObserverObject* node = old.map.objectForKey(object);
+        if (!node || node->inputIndex_ < 0)
+            continue;
+        moving.push_back(node);
+        node->matched_ = true;
+        if (qsizetype(moving.size()) > movingAtMost || !joinSortValueKinds(kinds, object))
+            return false;
+    }
+
+    // The kept order, checked against the list: each place of it holds the object of one
+    // old top-level node, so the list is the one the tree was built from. A flat list's
+    // ties carry over where the kept order skips moving nodes (equality is transitive).
+    const std::vector<QBObserverObject*>& order = old.order();
+    const bool tiesKept = childrenKeyPath_.isEmpty() && orderTiesKnown_ && orderTies_.size() == order.size();
+    std::vector<QBObserverObject*> kept;
+    std::vector<char> keptTies;
+    kept.reserve(size_t(count));
+    if (tiesKept)
+        keptTies.reserve(size_t(count));
+    qsizetype found = 0;
+    bool tiedSinceKept = false; // the last kept node equals every node since
+    for (size_t k = 0; k < order.size(); ++k) {
+        QBObserverObject* node = order[k];
+        const qint32 input = node->inputIndex_;
+        if (input < 0)
+            continue;
+        if (input >= count || topLevel.at(input) != node->representedObject_)
+            return false;
+        ++found;
+        if (node->matched_) {
+            tiedSinceKept = tiesKept && tiedSinceKept && orderTies_[k];
+            continue;
+        }
+        kept.push_back(node);
+        if (tiesKept) {
+            if (!keptTies.empty())
+                keptTies.back() = tiedSinceKept;
+            keptTies.push_back(0);
+            tiedSinceKept = orderTies_[k];
+        }
+    }
+    if (found != count)
+        return false;
+
+    const auto before = [this](const QBObserverObject* a, const QBObserverObject* b) {
+        const int order = compareObjects(a->representedObject_, b->representedObject_);
+        return order != 0 ? order < 0 : a->inputIndex_ < b->inputIndex_;
+    };
+    std::sort(moving.begin(), moving.end(), before);
+    out.objects.reserve(count);
+    out.inputs.reserve(size_t(count));
+    const auto append = [&](const QBObserverObject* node) {
+        out.objects.append(node->representedObject_);
+        out.inputs.push_back(node->inputIndex_);
+    };
+    std::vector<qsizetype> movedTo;
+    movedTo.reserve(moving.size());
+    auto from = kept.cbegin();
+    for (const QBObserverObject* node : moving) {
+        const auto at = std::lower_bound(from, kept.cend(), node, before);
+        std::for_each(from, at, append);
+        movedTo.push_back(out.objects.size());
+        append(node);
+        from = at;
+    }
+    std::for_each(from, kept.cend(), append);
+
+    if (tiesKept) {
+        // Kept neighbours keep their tie; a moved object's ties are read.
+        out.ties.reserve(size_t(count));
+        size_t nextMoved = 0;
+        size_t nextKept = 0;
+        for (qsizetype k = 0; k < count; ++k) {
+            if (nextMoved < movedTo.size() && movedTo[nextMoved] == k) {
+                ++nextMoved;
+                out.ties.push_back(0);
+            } else {
+                out.ties.push_back(keptTies[nextKept++]);
+            }
+        }
+        for (const qsizetype at : movedTo) {
+            if (at > 0)
+                out.ties[size_t(at - 1)] = compareObjects(out.objects.at(at - 1), out.objects.at(at)) == 0;
+            out.ties[size_t(at)] = at + 1 < count && compareObjects(out.objects.at(at), out.objects.at(at + 1)) == 0;
+        }
+        out.tiesKnown = true;
+    }
+    orderKinds_ = std::move(kinds);
+    return true;
+}
+
 
 // Queries ------------------------------------------------------------------
 

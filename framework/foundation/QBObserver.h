@@ -80,8 +80,9 @@ private:
     // Its place in the tree's depth-first order, hidden nodes included; in a flat list
     // past an incremental pass, a hint within the tree's drift of it (a lookup mends it).
     mutable qint32 position_ = -1;
-    // Its place in the pass's unsorted top-level list (during a pass that reuses
-    // the last order); -1 otherwise.
+    // A top-level node's place in the unsorted top-level list its tree was built from
+    // (the tree tells whether it holds); during a pass that reuses the last order, its
+    // place in that pass's list; -1 otherwise.
     qint32 inputIndex_ = -1;
     bool leaf_ = true;
     bool filtered_ = false;
@@ -320,6 +321,7 @@ private:
     class PassFilter;
     struct OrderEntry;
     struct IncrementalPlan;
+    struct SortedList;
     // What a pass was made under: the next one may be incremental only under the same.
     struct Shape {
         QList<QBSortDescriptor> sorting;
@@ -352,8 +354,10 @@ private:
         topLevelChanged_ = changed;
         topLevelEdits_.clear();
     }
+    // A sorted list's places in its unsorted one, when given, become its nodes' input indexes.
     void addObjects(const QList<QBRuntimeObject*>& objects, QBObserverObject* parent, Tree& tree,
-                    std::vector<QBObserverObject*>& shown, PassFilter& filter, bool sorted = false);
+                    std::vector<QBObserverObject*>& shown, PassFilter& filter, bool sorted = false,
+                    const std::vector<qint32>* inputs = nullptr);
     QBObserverObject* node(const QBRuntimeObject* object) const;
     QList<QBRuntimeObject*> topLevelObjects() const;
     Shape currentShape() const;
@@ -367,6 +371,10 @@ private:
     // A pass of a tree in which only values changed and nothing moves: the delegate
     // hears an empty batch; false (and nothing changed) when it cannot tell.
     bool passKeepingTree(const QSet<QBRuntimeObject*>& changed);
+    // A pass of a tree in which only top-level objects' values changed, each keeping its
+    // filter result: the ones out of place move with their descendants, and the delegate
+    // hears the moves a full pass gives; false (and nothing changed) when it cannot tell.
+    bool passMovingTopLevel(const QSet<QBRuntimeObject*>& changed);
     // A pass of a flat list in which only the filter changed: every object is tested once
     // and the delegate hears those that left and joined; false (and nothing changed) else.
     bool passRefiltering(const QSet<QBRuntimeObject*>& changed);
@@ -376,10 +384,17 @@ private:
     void announceObjectsChanged();
     // The top-level list in sort order: the last pass's order with the changed and
     // new objects placed by binary search when that gives what a full sort gives,
-    // else a full sort. Fills ties (one flag per distinct object: equal to the next).
-    QList<QBRuntimeObject*> sortedTopLevel(const QList<QBRuntimeObject*>& topLevel,
-                                           const QSet<QBRuntimeObject*>& changed, std::vector<char>& ties,
-                                           bool& tiesKnown);
+    // else a full sort.
+    SortedList sortedTopLevel(const QList<QBRuntimeObject*>& topLevel, const QSet<QBRuntimeObject*>& changed);
+    // The list the tree was built from, unchanged but for the keys of a few of its
+    // objects, re-sorted by moving just those (flat or not); false when the tree cannot
+    // tell that it gives what a stable sort gives.
+    bool resortedInPlace(const QList<QBRuntimeObject*>& topLevel, const QSet<QBRuntimeObject*>& changed,
+                         std::vector<QBSortValueKind> kinds, SortedList& out);
+    bool sortKeysAreRecorded() const;
+    // Folds an object's sort values into per-descriptor kinds; false (and the kinds
+    // emptied) once they are mixed.
+    bool joinSortValueKinds(std::vector<QBSortValueKind>& kinds, QBRuntimeObject* object) const;
     bool canReuseOrder() const;
     void forgetOrder();
     void updateSortingDescriptors();
@@ -389,7 +404,7 @@ private:
     // first and then by the tie-break within runs they find equal only: ranking every
     // object's tie-break text would cost more than the runs (a full pass's biggest cost).
     // Tells whether the order is known to have no ties.
-    QList<QBRuntimeObject*> fullySorted(const QList<QBRuntimeObject*>& objects);
+    SortedList fullySorted(const QList<QBRuntimeObject*>& objects);
     QVariant sortKey(QBRuntimeObject* object, qsizetype descriptor) const;
 
     QList<QBRuntimeObject*> observedObjects_;
@@ -431,6 +446,8 @@ private:
     QList<QBSortDescriptor> orderDescriptors_;
     std::vector<char> orderTies_;
     bool orderTiesKnown_ = false;
+    // Per sorting descriptor, the one kind of the order's values; empty when not all of one.
+    std::vector<QBSortValueKind> orderKinds_;
     mutable std::vector<QBKeyPathReader> sortKeyReaders_; // one per sort descriptor
     // The top-level list may differ from the tree's (a pass must read it).
     bool topLevelChanged_ = true;

@@ -677,8 +677,14 @@ struct QBPredicate::Evaluator::Node {
     // BEGINSWITH or ENDSWITH of a key path against a constant text, the whole
     // rules' common case: the property's text is read without a QVariant.
     std::optional<TextOperation> constantAffix;
+    // EQUAL, NOT EQUAL or IN of a key path against constant pointers of one type
+    // (statuses and other constants): two pointers of one type are equal when they are
+    // the same address, so the getter's pointer is compared without a QVariant.
+    QMetaType constantPointerType; // invalid: none
+    std::vector<const void*> constantPointers;
 
     Node(const QBPredicate& predicate, const QBClass* cls);
+    void prepareConstantPointers();
     bool evaluate(const QVariant& object) const;
     QVariant value(const QBExpression& expression, const std::optional<QBKeyPathReader>& reader,
                    const QVariant& object) const
@@ -717,10 +723,48 @@ QBPredicate::Evaluator::Node::Node(const QBPredicate& predicate, const QBClass* 
             else if (data->operatorType == QBPredicate::EndsWithPredicateOperatorType)
                 constantAffix = TextOperation::EndsWith;
         }
+        if (left && data->modifier == QBPredicate::DirectPredicateModifier
+            && data->right.expressionType() == QBExpression::ConstantValueExpressionType)
+            prepareConstantPointers();
         break;
     case Kind::True:
     case Kind::False:
         break;
+    }
+}
+
+void QBPredicate::Evaluator::Node::prepareConstantPointers()
+{
+    // Objects are wrapped as QBRuntimeObject*, which a getter's own pointer type need not match.
+    const auto isPointer = [](const QVariant& v) {
+        const QMetaType type = v.metaType();
+        return type.isValid() && (type.flags() & QMetaType::IsPointer) && type != QMetaType::fromType<QBRuntimeObject*>();
+    };
+    const auto pointerOf = [](const QVariant& v) { return *static_cast<const void* const*>(v.constData()); };
+    const QVariant& constant = data->right.constantValue();
+    switch (data->operatorType) {
+    case QBPredicate::EqualToPredicateOperatorType:
+    case QBPredicate::NotEqualToPredicateOperatorType:
+        if (isPointer(constant)) {
+            constantPointerType = constant.metaType();
+            constantPointers = {pointerOf(constant)};
+        }
+        return;
+    case QBPredicate::InPredicateOperatorType: {
+        if (constant.typeId() != QMetaType::QVariantList)
+            return;
+        const QVariantList& list = *static_cast<const QVariantList*>(constant.constData());
+        if (list.isEmpty() || !std::all_of(list.cbegin(), list.cend(), [&](const QVariant& element) {
+                return isPointer(element) && element.metaType() == list.first().metaType();
+            }))
+            return;
+        constantPointerType = list.first().metaType();
+        for (const QVariant& element : list)
+            constantPointers.push_back(pointerOf(element));
+        return;
+    }
+    default:
+        return;
     }
 }
 
@@ -752,6 +796,15 @@ bool QBPredicate::Evaluator::Node::evaluate(const QVariant& object) const
         return false;
     case Kind::Comparison:
         break;
+    }
+    if (constantPointerType.isValid()) {
+        const QBRuntimeObject* receiver = qbUnwrap(object);
+        const QBProperty* property = receiver ? left->directProperty(receiver) : nullptr;
+        if (property && property->type == constantPointerType && property->getPointer) {
+            const void* pointer = property->getPointer(*receiver);
+            const bool found = std::find(constantPointers.cbegin(), constantPointers.cend(), pointer) != constantPointers.cend();
+            return data->operatorType == QBPredicate::NotEqualToPredicateOperatorType ? !found : found;
+        }
     }
     if (constantAffix) {
         const QBRuntimeObject* receiver = qbUnwrap(object);

@@ -12,6 +12,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -124,7 +125,7 @@ quint64 instantKey(const QDateTime& when)
 // Integers below this are exact as doubles, so they share keys with doubles.
 constexpr qint64 exactIntegerLimit = qint64(1) << 53;
 
-enum class Family { None, Text, Integer, Double, Decimal, Instant, Mixed };
+using Family = QBSortValueKind;
 
 Family familyOf(const QVariant& v)
 {
@@ -506,7 +507,7 @@ std::vector<Reading> readingOrder(const QVariantList& elements)
 // are in reading order: the k-th of each descriptor is that of read[k] (of element k
 // when read is empty).
 std::vector<DescriptorKeys> keysFor(const QList<QBSortDescriptor>& descriptors, const QVariantList& elements,
-                                    const std::vector<Reading>& read)
+                                    const std::vector<Reading>& read, std::vector<QBSortValueKind>* kinds)
 {
     const QBClass* cls = QBKeyPathReader::classOfFirstObject(elements);
     const size_t count = size_t(descriptors.size());
@@ -545,6 +546,9 @@ std::vector<DescriptorKeys> keysFor(const QList<QBSortDescriptor>& descriptors, 
             }
         }
     }
+    if (kinds)
+        for (size_t d = 0; d < count; ++d)
+            (*kinds)[d] = collecting[d] ? collectors[d].family() : Family::Mixed;
     std::vector<DescriptorKeys> keys(count);
     for (size_t d = 0; d < count; ++d) {
         const QBSortDescriptor& descriptor = descriptors[qsizetype(d)];
@@ -604,26 +608,110 @@ void sortRecords(std::vector<SortRecord>& records, const std::vector<DescriptorK
     });
 }
 
+// The exact sort of a long list by one 64-bit key per record, made of its two keys and
+// its place in the list when they fit (a date and the place do): an order no two records
+// share, so the radix sort that follows gives what the comparison sort gives, reading
+// the records in runs where the comparison sort jumps over them. False, and nothing
+// sorted, when the list is short or the keys do not fit.
+bool radixSortRecords(std::vector<SortRecord>& records)
+{
+    constexpr size_t worthIt = 4096;
+    const size_t n = records.size();
+    if (n < worthIt || n > std::numeric_limits<quint32>::max())
+        return false;
+    quint64 low[2] = {std::numeric_limits<quint64>::max(), std::numeric_limits<quint64>::max()};
+    quint64 high[2] = {0, 0};
+    for (const SortRecord& record : records)
+        for (size_t d = 0; d < 2; ++d) {
+            low[d] = std::min(low[d], record.key[d]);
+            high[d] = std::max(high[d], record.key[d]);
+        }
+    const int width[2] = {int(std::bit_width(high[0] - low[0])), int(std::bit_width(high[1] - low[1]))};
+    const int inputWidth = int(std::bit_width(quint64(n - 1)));
+    const int total = width[0] + width[1] + inputWidth;
+    if (total > 64)
+        return false;
+    const auto shifted = [](quint64 value, int shift) { return shift < 64 ? value << shift : 0; };
+    struct Keyed {
+        quint64 key;
+        quint32 record;
+    };
+    std::vector<Keyed> keyed(n);
+    for (size_t i = 0; i < n; ++i) {
+        const SortRecord& record = records[i];
+        keyed[i] = {shifted(record.key[0] - low[0], width[1] + inputWidth) | shifted(record.key[1] - low[1], inputWidth)
+                        | quint64(record.input),
+                    quint32(i)};
+    }
+    constexpr int digitBits = 11;
+    constexpr size_t digits = size_t(1) << digitBits;
+    std::vector<Keyed> sorted(n);
+    std::vector<size_t> start(digits + 1);
+    for (int shift = 0; shift < total; shift += digitBits) {
+        std::fill(start.begin(), start.end(), 0);
+        for (const Keyed& entry : keyed)
+            ++start[((entry.key >> shift) & (digits - 1)) + 1];
+        if (std::find(start.cbegin(), start.cend(), n) != start.cend())
+            continue; // one digit for all: this pass would change nothing
+        for (size_t d = 1; d <= digits; ++d)
+            start[d] += start[d - 1];
+        for (const Keyed& entry : keyed)
+            sorted[start[(entry.key >> shift) & (digits - 1)]++] = entry;
+        keyed.swap(sorted);
+    }
+    std::vector<SortRecord> out(n);
+    for (size_t k = 0; k < n; ++k)
+        out[k] = records[keyed[k].record];
+    records.swap(out);
+    return true;
+}
+
 } // namespace
+
+QBSortValueKind qbSortValueKindOf(const QVariant& value)
+{
+    return isNullValue(value) ? QBSortValueKind::None : familyOf(value);
+}
+
+QBSortValueKind qbCombinedSortValueKind(QBSortValueKind a, QBSortValueKind b)
+{
+    if (a == QBSortValueKind::None)
+        return b;
+    return b == QBSortValueKind::None || a == b ? a : QBSortValueKind::Mixed;
+}
 
 QVariantList qbSortedArrayUsingDescriptors(const QVariantList& elements, const QList<QBSortDescriptor>& descriptors)
 {
-    return qbSortedArrayUsingDescriptors(elements, descriptors, nullptr);
+    return qbSortedArrayUsingDescriptors(elements, descriptors, static_cast<QBSortReport*>(nullptr));
 }
 
 QVariantList qbSortedArrayUsingDescriptors(const QVariantList& elements, const QList<QBSortDescriptor>& descriptors,
                                            std::vector<char>* equalToPrevious)
 {
-    if (equalToPrevious) {
-        equalToPrevious->assign(size_t(elements.size()), 0);
+    if (!equalToPrevious)
+        return qbSortedArrayUsingDescriptors(elements, descriptors, static_cast<QBSortReport*>(nullptr));
+    QBSortReport report;
+    QVariantList sorted = qbSortedArrayUsingDescriptors(elements, descriptors, &report);
+    *equalToPrevious = std::move(report.equalToPrevious);
+    return sorted;
+}
+
+QVariantList qbSortedArrayUsingDescriptors(const QVariantList& elements, const QList<QBSortDescriptor>& descriptors,
+                                           QBSortReport* report)
+{
+    if (report) {
+        report->equalToPrevious.assign(size_t(elements.size()), 0);
         if (descriptors.isEmpty() && elements.size() > 1)
-            std::fill(equalToPrevious->begin() + 1, equalToPrevious->end(), 1);
+            std::fill(report->equalToPrevious.begin() + 1, report->equalToPrevious.end(), 1);
+        report->inputs.resize(size_t(elements.size()));
+        std::iota(report->inputs.begin(), report->inputs.end(), quint32(0));
+        report->kinds.assign(size_t(descriptors.size()), QBSortValueKind::Mixed);
     }
     if (descriptors.isEmpty() || elements.size() < 2)
         return elements;
     const qsizetype n = elements.size();
     const std::vector<Reading> read = readingOrder(elements);
-    const std::vector<DescriptorKeys> keys = keysFor(descriptors, elements, read);
+    const std::vector<DescriptorKeys> keys = keysFor(descriptors, elements, read, report ? &report->kinds : nullptr);
     std::vector<SortRecord> records(static_cast<size_t>(n));
     for (qsizetype k = 0; k < n; ++k) {
         SortRecord& record = records[size_t(k)];
@@ -639,17 +727,21 @@ QVariantList qbSortedArrayUsingDescriptors(const QVariantList& elements, const Q
     if (exact) {
         // The common case: the records' two keys say everything, and order strictly; the
         // list's order decides among equal ones, as a stable sort of the list would.
-        std::sort(records.begin(), records.end(), [](const SortRecord& x, const SortRecord& y) {
-            if (x.key[0] != y.key[0])
-                return x.key[0] < y.key[0];
-            return x.key[1] != y.key[1] ? x.key[1] < y.key[1] : x.input < y.input;
-        });
+        if (!radixSortRecords(records))
+            std::sort(records.begin(), records.end(), [](const SortRecord& x, const SortRecord& y) {
+                if (x.key[0] != y.key[0])
+                    return x.key[0] < y.key[0];
+                return x.key[1] != y.key[1] ? x.key[1] < y.key[1] : x.input < y.input;
+            });
     } else {
         sortRecords(records, keys, descriptors);
     }
-    if (equalToPrevious)
-        for (size_t i = 1; i < records.size(); ++i)
-            (*equalToPrevious)[i] = compareRecords(records[i - 1], records[i], keys, descriptors) == 0 ? 1 : 0;
+    if (report)
+        for (size_t i = 0; i < records.size(); ++i) {
+            report->inputs[i] = records[i].input;
+            if (i > 0)
+                report->equalToPrevious[i] = compareRecords(records[i - 1], records[i], keys, descriptors) == 0 ? 1 : 0;
+        }
     QVariantList out;
     out.reserve(n);
     for (const SortRecord& record : records)

@@ -51,6 +51,27 @@ private:
     Comparison comparison_ = Comparison::Compare;
 };
 
+// The kinds of value that order strictly among themselves, with a null (which comes
+// first) beside any of them: a list whose values at a key are all of one kind sorts by
+// binary search exactly as a stable sort does. Mixed: of several kinds, or values that
+// may not order at all (not-a-number, an invalid date, an integer past 2^53...).
+enum class QBSortValueKind : quint8 { None, Text, Integer, Double, Decimal, Instant, Mixed };
+QBSortValueKind qbSortValueKindOf(const QVariant& value);
+// The kind of a list holding values of both kinds.
+QBSortValueKind qbCombinedSortValueKind(QBSortValueKind a, QBSortValueKind b);
+
+// What a stable sort tells of its result besides the order, from the keys it read, so
+// that a caller reads nothing again.
+struct QBSortReport {
+    // Per place of the result: its element compares equal to the one before by every
+    // descriptor (the first place: never).
+    std::vector<char> equalToPrevious;
+    // Per place of the result: the element's place in the list.
+    std::vector<quint32> inputs;
+    // Per descriptor: the kind of all its values (Mixed for a list of fewer than two).
+    std::vector<QBSortValueKind> kinds;
+};
+
 // A stable sort by the descriptors in turn (the second breaks ties of the first...).
 // Each element's values are read once.
 QVariantList qbSortedArrayUsingDescriptors(const QVariantList& elements, const QList<QBSortDescriptor>& descriptors);
@@ -59,10 +80,12 @@ QVariantList qbSortedArrayUsingDescriptors(const QVariantList& elements, const Q
 // the sort read, so that a caller looking for runs of ties reads nothing again.
 QVariantList qbSortedArrayUsingDescriptors(const QVariantList& elements, const QList<QBSortDescriptor>& descriptors,
                                            std::vector<char>* equalToPrevious);
+QVariantList qbSortedArrayUsingDescriptors(const QVariantList& elements, const QList<QBSortDescriptor>& descriptors,
+                                           QBSortReport* report);
 
-template <class T>
+template <class T, class Report = std::vector<char>>
 QList<T*> qbSortedArrayUsingDescriptors(const QList<T*>& objects, const QList<QBSortDescriptor>& descriptors,
-                                        std::vector<char>* equalToPrevious = nullptr)
+                                        Report* report = nullptr)
 {
     QVariantList wrapped;
     wrapped.reserve(objects.size());
@@ -70,7 +93,7 @@ QList<T*> qbSortedArrayUsingDescriptors(const QList<T*>& objects, const QList<QB
         wrapped.append(qbWrap(object));
     QList<T*> out;
     out.reserve(objects.size());
-    for (const QVariant& v : qbSortedArrayUsingDescriptors(wrapped, descriptors, equalToPrevious))
+    for (const QVariant& v : qbSortedArrayUsingDescriptors(wrapped, descriptors, report))
         out.append(static_cast<T*>(qbUnwrap(v)));
     return out;
 }

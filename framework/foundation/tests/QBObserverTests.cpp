@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 
@@ -25,6 +26,13 @@ public:
     void setGroup(bool group) { setAndNotify(group_, group, u"isGroup"); }
     int rank() const { return rank_; }
     void setRank(int rank) { setAndNotify(rank_, rank, u"rank"); }
+    // A value of any type to sort by.
+    const QVariant& key() const { return key_; }
+    void setKey(const QVariant& key)
+    {
+        key_ = key;
+        didChangeValueForKey(u"key");
+    }
     const QList<Item*>& items() const { return items_; }
     void setItems(const QList<Item*>& items)
     {
@@ -65,6 +73,7 @@ private:
     QString name_;
     bool group_ = false;
     int rank_ = 0;
+    QVariant key_;
     QList<Item*> items_;
     QSet<Item*> members_;
 };
@@ -252,6 +261,7 @@ QB_DEFINE_RUNTIME_CLASS(Item, QBRuntimeObject, [](QBClassBuilder<Item>& c) {
     c.property("name", &Item::name, &Item::setName);
     c.property("isGroup", &Item::isGroup, &Item::setGroup);
     c.property("rank", &Item::rank, &Item::setRank);
+    c.property("key", &Item::key, &Item::setKey);
     c.list("items", [](const Item& item) -> QVariant {
          // Leaves have no children at all, groups a list (possibly empty).
          return item.isGroup() ? qbWrapList(item.items()) : QVariant();
@@ -652,78 +662,158 @@ TEST_F(ObserverTest, MirrorFollowsRandomChanges)
     }
 }
 
-// A flat list re-sorted from the last pass's order must give what a full stable
-// sort of the listed items gives, ties (ranks repeat) in list order included.
+// A list re-sorted from the last pass's order, flat or with groups, must give what a
+// full stable sort of the listed items gives, ties (ranks repeat) in list order
+// included, whatever the kinds of the values sorted on (a key of mixed kinds, which
+// need not order, is sorted in full again).
 TEST_F(ObserverTest, ResortFromLastOrderMatchesFullSort)
 {
-    QRandomGenerator random(11);
-    Item* root = make("root", true);
-    QList<Item*> all;
-    for (int i = 0; i < 160; ++i) {
-        Item* item = make(QStringLiteral("n%1").arg(i % 60)); // names repeat
-        item->setRank(int(random.bounded(20)));
-        all << item;
-        if (i < 120)
-            root->append(item);
-    }
-    Mirror mirror;
-    QBObserver observer("items", QString(), QString());
-    observer.setDelegate(&mirror);
-    observer.setUpdateKeyPaths({"rank", "name"});
-    observer.setObservedObject(root);
-    const QList<QList<QBSortDescriptor>> sorts{
-        {QBSortDescriptor("rank")},
-        {QBSortDescriptor("rank", false), QBSortDescriptor("name")},
-        {QBSortDescriptor("name"), QBSortDescriptor("rank")},
+    struct Case {
+        const char* name;
+        bool groups;        // the top level holds groups, whose items sort too
+        bool tieBreak;      // names break ties
+        bool mixedKeys;     // keys are now and then doubles or null among integers
+        bool texts;         // and texts, which compare equal to every number: no order
+        quint32 seed;
     };
-    QList<QBSortDescriptor> sort = sorts.first();
-    observer.setSortDescriptors(sort);
-    for (int round = 0; round < 250; ++round) {
-        const int changes = round % 50 == 0 ? 40 : 1 + int(random.bounded(3)); // now and then past the limit
-        for (int k = 0; k < changes; ++k) {
-            Item* item = all[random.bounded(int(all.size()))];
-            switch (random.bounded(8)) {
-            case 0:
-                if (root->items().contains(item))
-                    root->remove(item);
-                else
-                    root->insertItem(item, random.bounded(int(root->items().size()) + 1));
-                break;
-            case 1: // a repeat keeps its first place
-                root->insertItem(item, random.bounded(int(root->items().size()) + 1));
-                break;
-            case 2:
-                item->setName(QStringLiteral("n%1").arg(random.bounded(60)));
-                break;
-            case 3: { // an unchanged list order of equal items changes the tie order
-                QList<Item*> items = root->items();
-                if (items.size() > 1)
-                    items.swapItemsAt(random.bounded(int(items.size())), random.bounded(int(items.size())));
-                root->setItems(items);
-                break;
-            }
-            case 4:
-                if (random.bounded(10) == 0) {
-                    sort = sorts[random.bounded(int(sorts.size()))];
-                    observer.setSortDescriptors(sort);
+    // Texts among numbers in a flat list only: a tree's shortcuts assume an order.
+    const QList<Case> cases{
+        {"flat", false, false, false, false, 6},
+        {"groups", true, false, false, false, 11},
+        {"groups, tie-break", true, true, false, false, 11},
+        {"flat, mixed keys", false, false, true, true, 25},
+        {"groups, mixed keys", true, false, true, false, 11},
+    };
+    for (const Case& test : cases) {
+        pool.clear();
+        QRandomGenerator random(test.seed);
+        Item* root = make("root", true);
+        QList<Item*> all;
+        QList<Item*> groups;
+        const auto randomKey = [&]() -> QVariant {
+            if (test.mixedKeys && random.bounded(25) == 0) {
+                switch (random.bounded(3)) {
+                case 0:
+                    if (test.texts)
+                        return QStringLiteral("k%1").arg(random.bounded(5));
+                    return 1.5 * random.bounded(8);
+                case 1: return 2.5 * random.bounded(8);
+                default: return QVariant();
                 }
-                break;
-            default:
-                item->setRank(int(random.bounded(20)));
-                break;
             }
+            return int(random.bounded(20));
+        };
+        for (int i = 0; i < 160; ++i) {
+            Item* item = make(QStringLiteral("n%1").arg(i % 60), test.groups && i % 16 == 0); // names repeat
+            item->setRank(int(random.bounded(20)));
+            item->setKey(randomKey());
+            all << item;
+            if (item->isGroup()) {
+                groups << item;
+                for (int j = 0; j < 6; ++j) {
+                    Item* child = make(QStringLiteral("c%1").arg(j));
+                    child->setRank(int(random.bounded(4)));
+                    child->setKey(randomKey());
+                    item->append(child);
+                }
+            }
+            if (i < 120)
+                root->append(item);
         }
-        runLoop();
-        QList<QBRuntimeObject*> expected;
-        QSet<Item*> seen;
-        for (Item* item : qbSortedArrayUsingDescriptors(root->items(), sort))
-            if (!seen.contains(item)) {
+        Mirror mirror;
+        QBObserver observer("items", test.groups ? "items" : QString(), QString());
+        observer.setDelegate(&mirror);
+        observer.setUpdateKeyPaths({"rank", "name", "key"});
+        if (test.tieBreak)
+            observer.setTieBreakKeyPath("name");
+        observer.setObservedObject(root);
+        const QList<QList<QBSortDescriptor>> sorts{
+            {QBSortDescriptor("rank")},
+            {QBSortDescriptor("rank", false), QBSortDescriptor("name")},
+            {QBSortDescriptor("name"), QBSortDescriptor("rank")},
+            {QBSortDescriptor("key")},
+            {QBSortDescriptor("key", false), QBSortDescriptor("rank")},
+        };
+        QList<QBSortDescriptor> sort = sorts.first();
+        observer.setSortDescriptors(sort);
+        const auto sortedItems = [&](const QList<Item*>& items) {
+            QList<QBSortDescriptor> sorting = sort;
+            if (test.tieBreak && std::none_of(sort.cbegin(), sort.cend(), [](const QBSortDescriptor& d) { return d.key() == "name"; }))
+                sorting << QBSortDescriptor("name");
+            return qbSortedArrayUsingDescriptors(items, sorting);
+        };
+        for (int round = 0; round < 250; ++round) {
+            if (round % 60 == 30) // keys of one kind again
+                for (Item* item : all)
+                    item->setKey(int(random.bounded(20)));
+            if (round % 20 == 10) { // without repeats
+                QList<Item*> once;
+                for (Item* item : root->items())
+                    if (!once.contains(item))
+                        once << item;
+                root->setItems(once);
+            }
+            const int changes = round % 50 == 0 ? 40 : 1 + int(random.bounded(3)); // now and then past the limit
+            for (int k = 0; k < changes; ++k) {
+                Item* item = all[random.bounded(int(all.size()))];
+                switch (random.bounded(10)) {
+                case 0:
+                    if (root->items().contains(item))
+                        root->remove(item);
+                    else
+                        root->insertItem(item, random.bounded(int(root->items().size()) + 1));
+                    break;
+                case 1: // a repeat keeps its first place (now and then: they last until a clean-up)
+                    if (random.bounded(4) == 0)
+                        root->insertItem(item, random.bounded(int(root->items().size()) + 1));
+                    break;
+                case 2:
+                    item->setName(QStringLiteral("n%1").arg(random.bounded(60)));
+                    break;
+                case 3: { // an unchanged list order of equal items changes the tie order
+                    QList<Item*> items = root->items();
+                    if (items.size() > 1)
+                        items.swapItemsAt(random.bounded(int(items.size())), random.bounded(int(items.size())));
+                    root->setItems(items);
+                    break;
+                }
+                case 4:
+                    if (random.bounded(10) == 0) {
+                        sort = sorts[random.bounded(int(sorts.size()))];
+                        observer.setSortDescriptors(sort);
+                    }
+                    break;
+                case 5:
+                    if (!groups.isEmpty()) { // an item of a group
+                        Item* group = groups[random.bounded(int(groups.size()))];
+                        group->items()[random.bounded(int(group->items().size()))]->setRank(int(random.bounded(4)));
+                    }
+                    break;
+                case 6:
+                    item->setKey(randomKey());
+                    break;
+                default:
+                    item->setRank(int(random.bounded(20)));
+                    break;
+                }
+            }
+            runLoop();
+            QList<QBRuntimeObject*> expected; // depth-first
+            QSet<Item*> seen;
+            for (Item* item : sortedItems(root->items())) {
+                if (seen.contains(item))
+                    continue;
                 seen.insert(item);
                 expected << item;
+                if (item->isGroup())
+                    for (Item* child : sortedItems(item->items()))
+                        expected << child;
             }
-        ASSERT_EQ(observer.allObjects(), expected) << "round " << round;
-        ASSERT_FALSE(mirror.failed) << "round " << round;
-        ASSERT_EQ(mirror.render(), renderShown(observer)) << "round " << round;
+            const QString where = QStringLiteral("%1, round %2").arg(test.name).arg(round);
+            ASSERT_EQ(observer.allObjects(), expected) << qPrintable(where);
+            ASSERT_FALSE(mirror.failed) << qPrintable(where);
+            ASSERT_EQ(mirror.render(), renderShown(observer)) << qPrintable(where);
+        }
     }
 }
 
@@ -1069,7 +1159,7 @@ TEST_F(ObserverTest, IncrementalPassesMatchAFullRebuild)
                 if (threshold < 0 || item->rank() >= threshold)
                     expectedShown << item;
             }
-            ASSERT_EQ(observer.allObjects(), expected) << qPrintable(where);
+ASSERT_EQ(observer.allObjects(), expected) << qPrintable(where);
             ASSERT_EQ(observer.objects(), expectedShown) << qPrintable(where);
             for (qsizetype i = 0; i < expectedShown.size(); ++i)
                 ASSERT_EQ(observer.indexOf(*observer.objectsMap().objectForKey(expectedShown[i])), i) << qPrintable(where);
@@ -1190,9 +1280,9 @@ TEST_F(ObserverTest, LongListsPassedRowByRowKeepTheIndexesOfAFullRebuild)
 }
 
 // A tree whose values change and whose objects now and then move between groups, flip
-// between leaf and group or are filtered out: a pass that keeps the tree must leave it
-// as a full rebuild leaves its twin (whose function filter always rebuilds), and both
-// delegates must hear the same calls.
+// between leaf and group or are filtered out: a pass that keeps the tree (or moves just
+// its top-level objects) must leave it as a full rebuild leaves its twin (whose function
+// filter always rebuilds), and both delegates must hear the same calls.
 TEST_F(ObserverTest, PassesKeepingTheTreeMatchAFullRebuild)
 {
     struct Case {

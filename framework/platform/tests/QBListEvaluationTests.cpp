@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -185,10 +186,11 @@ TEST_F(ListEvaluation, LongListsSortAsTheDescriptorsCompare)
     for (qsizetype i = shuffled.size() - 1; i > 0; --i)
         shuffled.swapItemsAt(i, qsizetype(random.bounded(quint32(i + 1))));
     ASSERT_GT(shuffled.size(), 4096);
-    // Texts alone give integer keys (the quick path); wide decimals and mixed numbers need
-    // the values.
+    // Texts alone give integer keys (the quick path, with a radix sort when the keys and
+    // places fit in 64 bits); wide decimals and mixed numbers need the values.
     const QList<QList<QBSortDescriptor>> cases {
         {QBSortDescriptor("name", false)},
+        {QBSortDescriptor("name"), QBSortDescriptor("parent.name", false)},
         {QBSortDescriptor::localizedStandardSortDescriptor("name")},
         {QBSortDescriptor("amount", false)},
         {QBSortDescriptor("name", false), QBSortDescriptor("count")},
@@ -197,14 +199,83 @@ TEST_F(ListEvaluation, LongListsSortAsTheDescriptorsCompare)
     for (const auto& descriptors : cases) {
         SCOPED_TRACE(descriptors.first().key().toStdString());
         const QVariantList expected = referenceSort(shuffled, descriptors);
-        std::vector<char> equal;
-        EXPECT_EQ(qbSortedArrayUsingDescriptors(shuffled, descriptors, &equal), expected);
+        QBSortReport report;
+        EXPECT_EQ(qbSortedArrayUsingDescriptors(shuffled, descriptors, &report), expected);
         std::vector<char> expectedEqual(size_t(expected.size()), 0);
         for (qsizetype k = 1; k < expected.size(); ++k)
             expectedEqual[size_t(k)] = std::all_of(descriptors.cbegin(), descriptors.cend(), [&](const QBSortDescriptor& d) {
                 return d.compareObject(expected[k - 1], expected[k]) == 0;
             });
-        EXPECT_EQ(equal, expectedEqual);
+        EXPECT_EQ(report.equalToPrevious, expectedEqual);
+        // Each place names the element's place in the list: equal maps are told apart by it.
+        ASSERT_EQ(report.inputs.size(), size_t(expected.size()));
+        std::vector<char> named(report.inputs.size(), 0);
+        for (size_t k = 0; k < report.inputs.size(); ++k) {
+            ASSERT_LT(report.inputs[k], quint32(shuffled.size()));
+            EXPECT_EQ(shuffled[report.inputs[k]], expected[qsizetype(k)]);
+            EXPECT_FALSE(named[report.inputs[k]]++);
+        }
+    }
+}
+
+// A value known by its address alone, as statuses are.
+struct Marker {
+    int number;
+};
+const Marker markers[3] = {{0}, {1}, {2}};
+
+class MarkedItem : public QBRuntimeObject {
+    QB_RUNTIME_CLASS(MarkedItem)
+public:
+    explicit MarkedItem(const Marker* marker = nullptr) : marker_(marker) {}
+    const Marker* marker() const { return marker_; }
+
+private:
+    const Marker* marker_;
+};
+QB_DEFINE_RUNTIME_CLASS(MarkedItem, QBRuntimeObject, [](QBClassBuilder<MarkedItem>& c) {
+    c.property("marker", &MarkedItem::marker);
+})
+
+TEST(PointerComparisons, AnswerByAddressAsTwoPointersOfOneTypeCompare)
+{
+    const auto marker = [](const Marker* m) { return QVariant::fromValue(m); };
+    const int other = 0;
+    struct Case {
+        const char* name;
+        QBPredicate predicate;
+        std::function<bool(const Marker*)> expected;
+    };
+    const auto comparison = [](const char* op, const QVariant& value) {
+        return *QBPredicate::comparisonPredicate(QStringLiteral("marker"), QString::fromLatin1(op), value);
+    };
+    const QList<Case> cases{
+        {"equal", comparison("==", marker(&markers[0])), [](const Marker* m) { return m == &markers[0]; }},
+        {"not equal", comparison("!=", marker(&markers[0])), [](const Marker* m) { return m != &markers[0]; }},
+        {"in", comparison("IN", QVariantList{marker(&markers[0]), marker(&markers[2])}),
+         [](const Marker* m) { return m == &markers[0] || m == &markers[2]; }},
+        {"equal to none", comparison("==", marker(nullptr)), [](const Marker* m) { return m == nullptr; }},
+        // A list with another kind of value, and a pointer of another type, take the general path.
+        {"in, with a number", comparison("IN", QVariantList{marker(&markers[1]), 5}),
+         [](const Marker* m) { return m == &markers[1]; }},
+        {"another pointer type", comparison("==", QVariant::fromValue(&other)), [](const Marker*) { return false; }},
+        {"not another pointer type", comparison("!=", QVariant::fromValue(&other)), [](const Marker*) { return true; }},
+    };
+    std::vector<std::unique_ptr<MarkedItem>> items;
+    QVariantList list;
+    for (const Marker* m : {&markers[0], &markers[1], &markers[2], static_cast<const Marker*>(nullptr), &markers[0]}) {
+        items.push_back(std::make_unique<MarkedItem>(m));
+        list.append(qbWrap(items.back().get()));
+    }
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        QVariantList expected;
+        for (const auto& item : items) {
+            EXPECT_EQ(test.predicate.evaluateWithObject(qbWrap(item.get())), test.expected(item->marker()));
+            if (test.expected(item->marker()))
+                expected.append(qbWrap(item.get()));
+        }
+        EXPECT_EQ(test.predicate.filteredArray(list), expected);
     }
 }
 
