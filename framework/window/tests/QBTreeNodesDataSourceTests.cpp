@@ -161,9 +161,8 @@ TEST_F(DataSourceTest, IncrementalBurstsAnnounceEachRunInsideOneGroupedUpdate)
 
     a->setRank(5);
     dataSource->observer()->makeUpdates();
-    const QStringList moves = controller.take();
-    EXPECT_EQ(moves.first(), QStringLiteral("begin"));
-    EXPECT_TRUE(moves.contains(QStringLiteral("move root/0 -> root/1")) || moves.contains("move root/1 -> root/0"));
+    // Its neighbours passing it one by one sum to one announced move of its own.
+    EXPECT_EQ(controller.take(), (QStringList{"begin", "move root/0 -> root/2", "end"}));
     EXPECT_EQ(namesOf(dataSource->nodes()), (QStringList{"b", "c", "a"}));
     // The moved node keeps its subtree and registration.
     EXPECT_EQ(dataSource->nodeWithID(a->ID())->numberOfNodes(), 1);
