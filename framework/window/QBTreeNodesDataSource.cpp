@@ -191,12 +191,23 @@ QString QBTreeNodesDataSource::IDOfObject(const QBRuntimeObject* object)
     return object->valueForKey(QStringLiteral("ID")).toString();
 }
 
+void QBTreeNodesDataSource::fetchIDOfObject(const QBRuntimeObject* object)
+{
+    if (object && object->objectClass().isSubclassOf(QBDatabaseObject::staticClass())) {
+        const QString& ID = static_cast<const QBDatabaseObject*>(object)->ID();
+        // The text's header is written (a copy counts a reference), its characters read.
+        __builtin_prefetch(const_cast<QString::DataPointer&>(ID.data_ptr()).d_ptr(), 1);
+        __builtin_prefetch(ID.constData());
+    }
+}
+
 std::unique_ptr<QBTreeNode> QBTreeNodesDataSource::createNodeWithRepresentedObject(QBRuntimeObject* object)
 {
     // A flat list's objects are all leaves: no lookup in the observer's tree per row.
     const bool flat = observer_ && observer_->childrenKeyPath().isEmpty() && observer_->leafKeyPath().isEmpty();
     const bool leaf = !observer_ || flat || observer_->isLeaf(object);
-    return std::make_unique<QBTreeNode>(leaf, object, IDOfObject(object), name_);
+    // The ID is read when the node is registered, with the other nodes of its burst.
+    return std::make_unique<QBTreeNode>(leaf, object, name_);
 }
 
 QBTreeNode* QBTreeNodesDataSource::adoptNode(std::unique_ptr<QBTreeNode> node)
@@ -223,7 +234,9 @@ QBTreeNode* QBTreeNodesDataSource::adoptTopLevelNode(std::unique_ptr<QBTreeNode>
 const QBTreeNodeRegistry& QBTreeNodesDataSource::registry() const
 {
     if (unregisteredNodes_ > 0) {
-        map_.insert(std::span(ownedNodes_).last(unregisteredNodes_));
+        const std::span<const std::unique_ptr<QBTreeNode>> waiting = std::span(ownedNodes_).last(unregisteredNodes_);
+        QBTreeNode::readIDsOfObjects(waiting);
+        map_.insert(waiting);
         unregisteredNodes_ = 0;
     }
     return map_;
@@ -1315,6 +1328,9 @@ void QBTreeNodesDataSource::observerDidEndUpdates(QBObserver* observer)
     flushDeferredChanges();
     finishReorderings();
     computeRows();
+    // The burst's nodes that wait for the registry take their objects' IDs as they are now.
+    if (unregisteredNodes_ > 0)
+        QBTreeNode::readIDsOfObjects(std::span(ownedNodes_).last(unregisteredNodes_));
     const Burst burst = std::exchange(burst_, Burst::None);
     const bool reset = std::exchange(resetOpen_, false);
     announcedRuns_ = 0;

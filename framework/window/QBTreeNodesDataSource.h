@@ -77,6 +77,8 @@ public:
     QBTreeNode* adoptNode(std::unique_ptr<QBTreeNode> node);
     // The object's ID: a stored object's, else its "ID" value as text.
     static QString IDOfObject(const QBRuntimeObject* object);
+    // Asks for the memory IDOfObject will read, once the object itself is at hand.
+    static void fetchIDOfObject(const QBRuntimeObject* object);
 
     QBTreeNode* nodeWithID(const QString& ID) const { return registry().find(ID); }
     QList<QBTreeNode*> registeredNodes() const { return registry().values(); }
