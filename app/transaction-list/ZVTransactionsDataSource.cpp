@@ -6,6 +6,7 @@
 #include "platform/QBExpression.h"
 #include "platform/QBUserDefaults.h"
 #include "transactions/ZVTransaction.h"
+#include "transactions/ZVTransactionSplit.h"
 #include "transactions/ZVTransactionStatus.h"
 #include "window/QBColumn.h"
 
@@ -55,6 +56,28 @@ namespace {
 
 // Rows per block: an edit re-sums its block, a shown row costs at most one block's sums.
 constexpr size_t blockRows = 512;
+
+// What a row adds is read from its transaction, its list of splits and its split, three
+// places far apart in memory: summing many rows asks for each row's a few rows ahead of its
+// turn, one step of that chain at a time, so that the reads of many rows overlap.
+constexpr size_t rowsAhead = 8;
+
+// Inlined: the compiler takes a call that only prefetches for one without effect, and drops it.
+[[gnu::always_inline]] inline void fetchRowsAhead(std::span<const ZVTransaction* const> rows, size_t at)
+{
+    if (at + 3 * rowsAhead < rows.size()) {
+        const char* transaction = reinterpret_cast<const char*>(rows[at + 3 * rowsAhead]);
+        for (size_t offset = 0; offset < sizeof(ZVTransaction); offset += 64)
+            __builtin_prefetch(transaction + offset);
+    }
+    if (at + 2 * rowsAhead < rows.size())
+        __builtin_prefetch(rows[at + 2 * rowsAhead]->splits().constData());
+    if (at + rowsAhead < rows.size() && !rows[at + rowsAhead]->splits().isEmpty()) {
+        const char* split = reinterpret_cast<const char*>(rows[at + rowsAhead]->splits().constFirst());
+        for (size_t offset = 0; offset < sizeof(ZVTransactionSplit); offset += 64)
+            __builtin_prefetch(split + offset);
+    }
+}
 
 } // namespace
 
@@ -180,6 +203,8 @@ void ZVTransactionsDataSource::replaceBalanceRows(size_t from, size_t to, std::s
         block.rows.reserve(end - begin);
         block.sum = QBDecimal::zero();
         for (size_t i = begin; i < end; ++i) {
+            if (i >= head.size() && i < head.size() + rows.size())
+                fetchRowsAhead(rows, i - head.size());
             block.rows.push_back(joinedAt(i));
             block.sum = block.sum + amountAdded(block.rows.back());
         }
@@ -368,6 +393,9 @@ bool ZVTransactionsDataSource::mergeBalanceSplices()
             made.rows.assign(rows.begin() + qsizetype(p * rows.size() / pieces),
                              rows.begin() + qsizetype((p + 1) * rows.size() / pieces));
             if (pieces == 1 && deltaKnown && !delta.isNaN()) {
+                // The old sum and the rows that came and left: right for the rows that stayed
+                // unchanged. A row changed in place is summed again after the merge, with the
+                // pass's other changed rows (refreshBalanceRows in applyBalanceSplices).
                 made.sum = block.sum + delta;
                 continue;
             }

@@ -45,7 +45,11 @@ std::vector<QBMasterTreeNodesDataSource::GroupRun> QBMasterTreeNodesDataSource::
         return runs;
     const QList<QBTreeNode*>& all = nodes();
     QVariant current;
+    // The grouper reads each object: the next ones are fetched while this one is read.
+    constexpr qsizetype ahead = 8;
     for (qsizetype i = 0; i < all.size(); ++i) {
+        if (i + ahead < all.size())
+            __builtin_prefetch(all.at(i + ahead)->representedObject());
         QBRuntimeObject* object = all.at(i)->representedObject();
         QVariant value = grouper_->valueForObject(object);
         if (i == 0 || !sameGroupValue(value, current)) {

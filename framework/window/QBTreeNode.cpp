@@ -37,6 +37,14 @@ QBTreeNode::QBTreeNode(bool leaf, QBRuntimeObject* representedObject, const QStr
     setViewIdentifier(viewIdentifier);
 }
 
+QBTreeNode::QBTreeNode(bool leaf, QBRuntimeObject* representedObject, const QString& viewIdentifier)
+    : representedObject_(representedObject)
+    , leaf_(leaf)
+    , IDPending_(true)
+{
+    setViewIdentifier(viewIdentifier);
+}
+
 QBTreeNode::~QBTreeNode()
 {
     for (QBTreeNode* child : nodes()) {
@@ -184,7 +192,29 @@ void QBTreeNode::appendVisibleDescendantNodes(QList<QBTreeNode*>& out) const
 QString QBTreeNode::fullID() const
 {
     const QString name = parentDataSource_ ? parentDataSource_->name() : QString();
-    return QStringLiteral("%1.%2").arg(name, ID_);
+    return QStringLiteral("%1.%2").arg(name, ID());
+}
+
+void QBTreeNode::readIDOfObject() const
+{
+    ID_ = QBTreeNodesDataSource::IDOfObject(representedObject_);
+    IDPending_ = false;
+}
+
+void QBTreeNode::readIDsOfObjects(std::span<const std::unique_ptr<QBTreeNode>> nodes)
+{
+    // Three steps per node, each a stride of nodes before the next: its object, then its
+    // ID's text (found in the object), then the read.
+    constexpr size_t stride = 8;
+    const auto waits = [&](size_t i) { return i < nodes.size() && nodes[i]->IDPending_; };
+    for (size_t i = 0; i < nodes.size() + 2 * stride; ++i) {
+        if (waits(i))
+            __builtin_prefetch(nodes[i]->representedObject_);
+        if (i >= stride && waits(i - stride))
+            QBTreeNodesDataSource::fetchIDOfObject(nodes[i - stride]->representedObject_);
+        if (i >= 2 * stride && waits(i - 2 * stride))
+            nodes[i - 2 * stride]->readIDOfObject();
+    }
 }
 
 std::pair<QString, QString> QBTreeNode::splitFullID(const QString& fullID)

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <span>
 
 class QBTreeNodesDataSource;
 
@@ -27,6 +28,9 @@ class QBTreeNode : public QBRuntimeObject {
 public:
     QBTreeNode(bool leaf, QBRuntimeObject* representedObject, const QString& ID, QWidget* view);
     QBTreeNode(bool leaf, QBRuntimeObject* representedObject, const QString& ID, const QString& viewIdentifier);
+    // Under the represented object's ID (QBTreeNodesDataSource::IDOfObject), read when first
+    // asked: a list made of many rows reads their IDs together (readIDsOfObjects).
+    QBTreeNode(bool leaf, QBRuntimeObject* representedObject, const QString& viewIdentifier);
     // Children lose their parent link, and every child its sibling links.
     ~QBTreeNode() override;
     QBTreeNode(const QBTreeNode&) = delete;
@@ -69,9 +73,27 @@ public:
     void appendVisibleDescendantNodes(QList<QBTreeNode*>& out) const;
 
     QBRuntimeObject* representedObject() const { return representedObject_; }
-    void setRepresentedObject(QBRuntimeObject* object) { representedObject_ = object; }
-    const QString& ID() const { return ID_; }
-    void setID(const QString& ID) { ID_ = ID; }
+    void setRepresentedObject(QBRuntimeObject* object)
+    {
+        if (IDPending_)
+            readIDOfObject();
+        representedObject_ = object;
+    }
+    const QString& ID() const
+    {
+        if (IDPending_) [[unlikely]]
+            readIDOfObject();
+        return ID_;
+    }
+    void setID(const QString& ID)
+    {
+        ID_ = ID;
+        IDPending_ = false;
+    }
+    // Reads the IDs the nodes wait for, each node's object and text fetched a few nodes
+    // ahead: one after the other, each read would wait for memory (a node's object is
+    // far from it, and its ID's text elsewhere again).
+    static void readIDsOfObjects(std::span<const std::unique_ptr<QBTreeNode>> nodes);
     // The data source's name, a full stop and the ID.
     QString fullID() const;
     // Splits a full ID at its first full stop: {data source name, node ID};
@@ -102,6 +124,7 @@ private:
     };
 
     void invalidateDataSourceRows();
+    void readIDOfObject() const;
     QList<QBTreeNode*>& mutableNodes();
     Extras& extras();
     // Lets go of the child list without unlinking the children.
@@ -119,13 +142,14 @@ private:
     QBTreeNode* nextNode_ = nullptr;
     std::unique_ptr<Extras> extras_; // none until the node has children or a view
     QBRuntimeObject* representedObject_;
-    QString ID_;
+    mutable QString ID_;
     const QString* viewIdentifier_ = nullptr; // one shared text per identifier
     mutable qint32 indexHint_ = 0;
-    qint32 ownerSlot_ : 29 = -1; // the owning data source's slot; -1 while not owned
+    qint32 ownerSlot_ : 28 = -1; // the owning data source's slot; -1 while not owned
     quint32 leaf_ : 1;
     quint32 expanded_ : 1 = false;
     quint32 selected_ : 1 = false;
+    mutable quint32 IDPending_ : 1 = false; // ID_ is the represented object's, not read yet
 };
 
 Q_DECLARE_METATYPE(QBTreeNode*)

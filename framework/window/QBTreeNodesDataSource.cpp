@@ -16,6 +16,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 
 
 
@@ -190,12 +191,23 @@ QString QBTreeNodesDataSource::IDOfObject(const QBRuntimeObject* object)
     return object->valueForKey(QStringLiteral("ID")).toString();
 }
 
+void QBTreeNodesDataSource::fetchIDOfObject(const QBRuntimeObject* object)
+{
+    if (object && object->objectClass().isSubclassOf(QBDatabaseObject::staticClass())) {
+        const QString& ID = static_cast<const QBDatabaseObject*>(object)->ID();
+        // The text's header is written (a copy counts a reference), its characters read.
+        __builtin_prefetch(const_cast<QString::DataPointer&>(ID.data_ptr()).d_ptr(), 1);
+        __builtin_prefetch(ID.constData());
+    }
+}
+
 std::unique_ptr<QBTreeNode> QBTreeNodesDataSource::createNodeWithRepresentedObject(QBRuntimeObject* object)
 {
     // A flat list's objects are all leaves: no lookup in the observer's tree per row.
     const bool flat = observer_ && observer_->childrenKeyPath().isEmpty() && observer_->leafKeyPath().isEmpty();
     const bool leaf = !observer_ || flat || observer_->isLeaf(object);
-    return std::make_unique<QBTreeNode>(leaf, object, IDOfObject(object), name_);
+    // The ID is read when the node is registered, with the other nodes of its burst.
+    return std::make_unique<QBTreeNode>(leaf, object, name_);
 }
 
 QBTreeNode* QBTreeNodesDataSource::adoptNode(std::unique_ptr<QBTreeNode> node)
@@ -222,7 +234,9 @@ QBTreeNode* QBTreeNodesDataSource::adoptTopLevelNode(std::unique_ptr<QBTreeNode>
 const QBTreeNodeRegistry& QBTreeNodesDataSource::registry() const
 {
     if (unregisteredNodes_ > 0) {
-        map_.insert(std::span(ownedNodes_).last(unregisteredNodes_));
+        const std::span<const std::unique_ptr<QBTreeNode>> waiting = std::span(ownedNodes_).last(unregisteredNodes_);
+        QBTreeNode::readIDsOfObjects(waiting);
+        map_.insert(waiting);
         unregisteredNodes_ = 0;
     }
     return map_;
@@ -626,9 +640,12 @@ void QBTreeNodesDataSource::observerWillBeginUpdates(QBObserver* observer)
 {
     if (!isOwnObserver(observer))
         return;
-    applyTopLevelSplices(); // left by a batch another pass cut short
+    flushPendingMoves(); // left, as the splices, by a batch another pass cut short
+    applyTopLevelSplices();
     destroyRemovedNodes();
     resetOpen_ = false;
+    constexpr int rowMovesPerBurst = 32;
+    rowMovesLeft_ = rowMovesPerBurst;
     if (!observer->batchIsIncremental()) {
         burst_ = Burst::Reset;
         noteUnannouncedChange();
@@ -711,6 +728,7 @@ QVariantList QBTreeNodesDataSource::observerDidAddChildren(QBObserver* observer,
 {
     if (!isOwnObserver(observer))
         return {};
+    flushPendingMoves();
     if (burst_ == Burst::Reset && children.size() == 1 && indexes.size() == 1
         && !nodeOfAssociatedObject(parentAssociatedObject))
         return {QVariant::fromValue(addRebuiltTopLevelNode(children.first(), indexes.first()))};
@@ -879,6 +897,7 @@ void QBTreeNodesDataSource::flushPendingRemovals()
 
 void QBTreeNodesDataSource::flushDeferredChanges()
 {
+    flushPendingMoves();
     applyTopLevelSplices();
     if (burst_ != Burst::Mass)
         finishReorderings();
@@ -1098,6 +1117,7 @@ void QBTreeNodesDataSource::observerDidRemoveChildren(QBObserver* observer, QBRu
 {
     if (!isOwnObserver(observer))
         return;
+    flushPendingMoves();
     flushPendingInsertions();
     QBTreeNode* parentNode = nodeOfAssociatedObject(parentAssociatedObject);
     if (!parentNode && indexes.size() == 1 && takeTopLevelRemoval(indexes.first()))
@@ -1147,17 +1167,121 @@ void QBTreeNodesDataSource::observerDidRemoveChildren(QBObserver* observer, QBRu
     removedNodes_ += removed;
 }
 
+namespace {
+
+using RowMove = std::pair<qsizetype, qsizetype>; // from, to (the list's move semantics)
+
+// The one row move that a row move and the move after it make together, when they make
+// one. A move by one place is also its neighbour's move the other way, so each is tried
+// both ways: a row that passes its neighbours one at a time sums to its own long move.
+std::optional<RowMove> joinedMoves(const RowMove& first, const RowMove& second)
+{
+    const auto ways = [](const RowMove& move) {
+        std::array<RowMove, 2> both = {move, move};
+        if (std::abs(move.first - move.second) == 1)
+            both[1] = {move.second, move.first};
+        return both;
+    };
+    for (const RowMove& earlier : ways(first))
+        for (const RowMove& later : ways(second))
+            if (later.first == earlier.second)
+                return RowMove{earlier.first, later.second};
+    return std::nullopt;
+}
+
+} // namespace
+
+bool QBTreeNodesDataSource::takeMove(QBTreeNode* parent, qsizetype from, qsizetype to)
+{
+    PendingMoves& run = pendingMoves_;
+    if (rowMovesLeft_ <= 0)
+        return false;
+    if (!run.active) {
+        finishReordering(parent ? parent->mutableNodes() : nodes_);
+        run = {parent, from, to, true};
+        return true;
+    }
+    if (run.from == run.to) {
+        run.from = from;
+        run.to = to;
+        return true;
+    }
+    if (const std::optional<RowMove> joined = joinedMoves({run.from, run.to}, {from, to})) {
+        std::tie(run.from, run.to) = *joined;
+        return true;
+    }
+    // More than one row moves: the rest of the burst's moves go inside one change of layout,
+    // starting with what the run summed so far.
+    rowMovesLeft_ = 0;
+    const PendingMoves sum = std::exchange(run, {});
+    void* item = outlineParent(parent);
+    const qint64 fromRow = outlineIndexes(parent, {sum.from}).value(0, sum.from);
+    const qint64 toRow = outlineIndexes(parent, {sum.to}).value(0, sum.to);
+    controller_->willMoveItem(item, fromRow, item, toRow);
+    moveOneRow(parent ? parent->mutableNodes() : nodes_, parent, sum.from, sum.to);
+    controller_->didMoveItem(item, fromRow, item, toRow);
+    return false;
+}
+
+void QBTreeNodesDataSource::flushPendingMoves()
+{
+    if (!pendingMoves_.active)
+        return;
+    const PendingMoves run = std::exchange(pendingMoves_, {});
+    if (run.from == run.to)
+        return; // the moves came back to where they started
+    QList<QBTreeNode*>& list = run.parent ? run.parent->mutableNodes() : nodes_;
+    if (!controller_) { // let go of between two bursts
+        moveOneRow(list, run.parent, run.from, run.to);
+        return;
+    }
+    void* item = outlineParent(run.parent);
+    const qint64 fromRow = outlineIndexes(run.parent, {run.from}).value(0, run.from);
+    const qint64 toRow = outlineIndexes(run.parent, {run.to}).value(0, run.to);
+    const auto apply = [&] { moveOneRow(list, run.parent, run.from, run.to); };
+    --rowMovesLeft_;
+    if (!controller_->moveItem(item, fromRow, item, toRow, apply)) {
+        controller_->willMoveItem(item, fromRow, item, toRow);
+        apply();
+        controller_->didMoveItem(item, fromRow, item, toRow);
+    }
+    noteAnnouncedRun();
+}
+
+void QBTreeNodesDataSource::moveOneRow(QList<QBTreeNode*>& list, QBTreeNode* parent, qsizetype from, qsizetype to)
+{
+    // Rows that are the top-level list stay it: only the moved row's neighbours change.
+    const bool rowsFollow = !parent && rows_ && rowsAreTopLevel_ && rows_->size() == nodes_.size();
+    QBTreeNode* node = list.at(from);
+    if (rowsFollow) {
+        unlinkRemovedRow(node, node->previousNode_, node->nextNode_);
+        releaseRowsSharedWithNodes();
+    }
+    list.move(from, to);
+    if (!rowsFollow) {
+        invalidateRows();
+        return;
+    }
+    *rows_ = nodes_;
+    rowsAreTopLevel_ = true;
+    linkInsertedRow(to);
+}
+
 void QBTreeNodesDataSource::observerDidMoveChild(QBObserver* observer, qint64 oldIndex, QBRuntimeObject*,
                                                  const QVariant& oldParentAssociatedObject, qint64 newIndex,
                                                  QBRuntimeObject*, const QVariant& newParentAssociatedObject)
 {
     if (!isOwnObserver(observer))
         return;
-    applyTopLevelSplices();
-    flushPendingInsertions();
-    flushPendingRemovals();
     QBTreeNode* oldParent = nodeOfAssociatedObject(oldParentAssociatedObject);
     QBTreeNode* newParent = nodeOfAssociatedObject(newParentAssociatedObject);
+    if (pendingMoves_.active && (oldParent != newParent || pendingMoves_.parent != oldParent))
+        flushPendingMoves();
+    if (!pendingMoves_.active) { // nothing else waits while a run of moves does
+        applyTopLevelSplices();
+        flushPendingInsertions();
+        flushPendingRemovals();
+    }
     QList<QBTreeNode*>& from = oldParent ? oldParent->mutableNodes() : nodes_;
     if (oldParent != newParent)
         finishReorderings();
@@ -1168,6 +1292,8 @@ void QBTreeNodesDataSource::observerDidMoveChild(QBObserver* observer, qint64 ol
 
     const bool inOutline = isInOutline(oldParent) || isInOutline(newParent);
     const bool announced = announcesChanges() && inOutline;
+    if (announced && oldParent == newParent && takeMove(oldParent, oldIndex, newIndex))
+        return;
     void* oldItem = nullptr;
     void* newItem = nullptr;
     qint64 oldRow = oldIndex;
@@ -1202,6 +1328,9 @@ void QBTreeNodesDataSource::observerDidEndUpdates(QBObserver* observer)
     flushDeferredChanges();
     finishReorderings();
     computeRows();
+    // The burst's nodes that wait for the registry take their objects' IDs as they are now.
+    if (unregisteredNodes_ > 0)
+        QBTreeNode::readIDsOfObjects(std::span(ownedNodes_).last(unregisteredNodes_));
     const Burst burst = std::exchange(burst_, Burst::None);
     const bool reset = std::exchange(resetOpen_, false);
     announcedRuns_ = 0;

@@ -77,6 +77,8 @@ public:
     QBTreeNode* adoptNode(std::unique_ptr<QBTreeNode> node);
     // The object's ID: a stored object's, else its "ID" value as text.
     static QString IDOfObject(const QBRuntimeObject* object);
+    // Asks for the memory IDOfObject will read, once the object itself is at hand.
+    static void fetchIDOfObject(const QBRuntimeObject* object);
 
     QBTreeNode* nodeWithID(const QString& ID) const { return registry().find(ID); }
     QList<QBTreeNode*> registeredNodes() const { return registry().values(); }
@@ -430,6 +432,22 @@ private:
         bool active = false;
     };
     void flushPendingRemovals();
+    // An announced run of moves within one list. While their sum is one row moved (or
+    // none), the list waits and the toolkit hears that one row move when the run ends: a
+    // row that passes n others arrives as n moves of its neighbours, and a change of layout
+    // would make the toolkit lay out every row again. Past that, the burst's moves reach the
+    // list one by one inside one change of layout, as before.
+    struct PendingMoves {
+        QBTreeNode* parent = nullptr;
+        qsizetype from = 0; // the run's sum: the row at `from` goes to `to`
+        qsizetype to = 0;
+        bool active = false;
+    };
+    // False when the move does not belong to the run (the run was ended).
+    bool takeMove(QBTreeNode* parent, qsizetype from, qsizetype to);
+    void flushPendingMoves();
+    // Moves the row of a list to its new place at once, keeping the rows when they are the list.
+    void moveOneRow(QList<QBTreeNode*>& list, QBTreeNode* parent, qsizetype from, qsizetype to);
     // A quiet burst's top-level removals and additions, as the observer reports a batch of
     // them (removals from the end or from the front, then additions in list order), wait
     // and join the list in one pass: one at a time, each would move the rest of the list.
@@ -458,6 +476,10 @@ private:
     PendingRemoval pendingRemoval_;
     TopLevelSplices topLevelSplices_;
     int announcedRuns_ = 0;
+    PendingMoves pendingMoves_;
+    // Row moves told to the toolkit one by one in this burst; past a few, the moves that
+    // are left go inside one change of layout.
+    int rowMovesLeft_ = 0;
     std::unordered_map<QList<QBTreeNode*>*, std::unique_ptr<Reordering>> reorderings_;
     Burst burst_ = Burst::None;
     bool resetOpen_ = false;

@@ -161,9 +161,8 @@ TEST_F(DataSourceTest, IncrementalBurstsAnnounceEachRunInsideOneGroupedUpdate)
 
     a->setRank(5);
     dataSource->observer()->makeUpdates();
-    const QStringList moves = controller.take();
-    EXPECT_EQ(moves.first(), QStringLiteral("begin"));
-    EXPECT_TRUE(moves.contains(QStringLiteral("move root/0 -> root/1")) || moves.contains("move root/1 -> root/0"));
+    // Its neighbours passing it one by one sum to one announced move of its own.
+    EXPECT_EQ(controller.take(), (QStringList{"begin", "move root/0 -> root/2", "end"}));
     EXPECT_EQ(namesOf(dataSource->nodes()), (QStringList{"b", "c", "a"}));
     // The moved node keeps its subtree and registration.
     EXPECT_EQ(dataSource->nodeWithID(a->ID())->numberOfNodes(), 1);
@@ -258,6 +257,32 @@ TEST_F(DataSourceTest, RebuildModeReloadsOnceKeepingTheVisibleRectangle)
     EXPECT_TRUE(dataSource->nodes().isEmpty());
     EXPECT_TRUE(dataSource->registeredNodes().isEmpty());
     EXPECT_TRUE(dataSource->rows().isEmpty());
+}
+
+// A rebuild's nodes read their objects' IDs together, yet each keeps the ID its object
+// had when the burst that made it ended, as a node made with its ID would.
+TEST_F(DataSourceTest, NodesKeepTheIDsTheirObjectsHadAtTheEndOfTheirBurst)
+{
+    for (const bool rebuild : {true, false}) {
+        SCOPED_TRACE(rebuild ? "rebuild" : "incremental");
+        ListFixture list;
+        for (int i = 0; i < 40; ++i)
+            list.add(QStringLiteral("n%1").arg(i));
+        auto dataSource = list.makeDataSource();
+        dataSource->observer()->setProvidesIncrementalUpdates(!rebuild);
+        ListItem* added = list.add(QStringLiteral("added"));
+        dataSource->observer()->makeUpdates();
+        for (ListItem* item : {list.root->items().first(), added}) {
+            const QString before = item->ID();
+            item->setID(before + QStringLiteral("-renamed"));
+            QBTreeNode* node = dataSource->nodeWithID(before);
+            ASSERT_NE(node, nullptr) << qPrintable(item->name());
+            EXPECT_EQ(node->representedObject(), item);
+            EXPECT_EQ(node->ID(), before);
+            EXPECT_EQ(dataSource->nodeWithID(item->ID()), nullptr);
+        }
+        EXPECT_EQ(dataSource->registeredNodes().size(), 41);
+    }
 }
 
 TEST_F(DataSourceTest, SuspendedUpdatesWrapABurstInOneReload)
