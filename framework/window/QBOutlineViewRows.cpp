@@ -168,8 +168,16 @@ void QBOutlineViewRows::didMoveRows(int first, int last, int row)
     const QModelIndex to = movedTo_;
     movedFrom_ = movedTo_ = QPersistentModelIndex();
     if (from != to) {
-        didRemoveRows(from, first, last);
-        didInsertRows(to, row, row + last - first);
+        // The counts above a parent are read at its place after the move, so the side
+        // whose place the move shifted is counted first: an ancestor that took the rows
+        // has them before its descendant that gave them leaves them, and the reverse.
+        if (isAncestor(to, from)) {
+            didInsertRows(to, row, row + last - first);
+            didRemoveRows(from, first, last);
+        } else {
+            didRemoveRows(from, first, last);
+            didInsertRows(to, row, row + last - first);
+        }
         return;
     }
     Counts* counts = unchangedCounts(from);
@@ -202,6 +210,17 @@ void QBOutlineViewRows::didChangeExpansion(const QModelIndex& index, bool expand
     if (!expanded)
         counts_.remove(QPersistentModelIndex(index.siblingAtColumn(0)));
     uncount(index.parent());
+}
+
+bool QBOutlineViewRows::isAncestor(const QModelIndex& ancestor, const QModelIndex& index) const
+{
+    const QModelIndex root = view_.rootIndex();
+    if (ancestor == root)
+        return index != root;
+    for (QModelIndex at = index.parent(); at.isValid() && at != root; at = at.parent())
+        if (at == ancestor)
+            return true;
+    return false;
 }
 
 void QBOutlineViewRows::add(const QModelIndex& parent, int difference)

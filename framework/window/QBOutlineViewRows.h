@@ -63,6 +63,8 @@ private:
     int rowsOfChild(const QModelIndex& parent, int row) const;
     // The parent's counts, when they stand as they did before the change being told.
     Counts* unchangedCounts(const QModelIndex& parent) const;
+    // Whether index lies under ancestor (the view's root is above every row).
+    bool isAncestor(const QModelIndex& ancestor, const QModelIndex& index) const;
     // Adds the difference of the parent's total to every opened parent above it.
     void add(const QModelIndex& parent, int difference);
     // The parent and every parent above it are counted again on the next question.

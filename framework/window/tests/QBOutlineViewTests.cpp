@@ -581,6 +581,42 @@ TEST_F(OutlineViewTest, RowNumbersFollowEveryChangeOfTheTreeAsAPlainListOfItsRow
     view.setModel(&model);
 }
 
+// A row moving between a parent and one of its own descendants shifts that descendant's
+// place among its siblings: the counts above it must be read in the numbering of the moment.
+TEST_F(OutlineViewTest, RowNumbersFollowAMoveBetweenAParentAndItsDescendant)
+{
+    struct Case {
+        const char* what;
+        bool intoAncestor; // a grandchild up among its parent's siblings, or a child down into a later sibling
+        int destination;
+    };
+    for (const Case& c : {Case{"up before its parent", true, 0}, Case{"up right before its parent", true, 1},
+                          Case{"up after its parent", true, 3}, Case{"down into a later sibling", false, 0},
+                          Case{"down to a later sibling's end", false, 2}}) {
+        SCOPED_TRACE(c.what);
+        MovingTree tree;
+        tree.insert(&tree.root, 0, 3);
+        for (const auto& child : tree.root.children)
+            tree.insert(child.get(), 0, 2);
+        view.setModel(&tree);
+        view.expandAll();
+        ASSERT_EQ(view.numberOfRows(), 9); // counted before the move
+        MovingTree::Node* parent = tree.root.children[1].get();
+        if (c.intoAncestor)
+            ASSERT_TRUE(tree.move(parent, 0, 1, &tree.root, c.destination));
+        else
+            ASSERT_TRUE(tree.move(&tree.root, 0, 1, tree.root.children[2].get(), c.destination));
+        std::vector<QModelIndex> shown;
+        appendShownRows(view, QModelIndex(), shown);
+        ASSERT_EQ(view.numberOfRows(), int(shown.size()));
+        for (int row = 0; row < int(shown.size()); ++row) {
+            EXPECT_EQ(view.indexForRow(row), shown[size_t(row)]) << "row " << row;
+            EXPECT_EQ(view.rowForIndex(shown[size_t(row)]), row) << "row " << row;
+        }
+    }
+    view.setModel(&model);
+}
+
 TEST_F(OutlineViewTest, ASpanGivenWhileTheRowsWaitForALayoutSpansFromThatLayoutOn)
 {
     QApplication::processEvents();
