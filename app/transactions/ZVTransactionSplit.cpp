@@ -2,6 +2,7 @@
 
 #include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVLedgerDependents.h"
+#include "foundation/QBObjectSlab.h"
 #include "library/ZVLibrary.h"
 #include "store/QBDatabaseManager.h"
 #include "store/QBStoredClassBuilder.h"
@@ -31,6 +32,16 @@ static_assert(sizeof(ZVTransactionSplit) <= 184);
 
 ZVTransactionSplit::ZVTransactionSplit() = default;
 ZVTransactionSplit::~ZVTransactionSplit() = default;
+
+void* ZVTransactionSplit::operator new(std::size_t bytes)
+{
+    return QBObjectSlab::usingSlabNew<ZVTransactionSplit>(bytes);
+}
+
+void ZVTransactionSplit::operator delete(void* storage, std::size_t bytes)
+{
+    QBObjectSlab::usingSlabDelete<ZVTransactionSplit>(storage, bytes);
+}
 
 ZVTransactionSplit::Links& ZVTransactionSplit::linksForWriting()
 {

@@ -17,6 +17,9 @@ class ZVTransactionSplit : public ZVAbstractTransactionSplit {
 public:
     ZVTransactionSplit();
     ~ZVTransactionSplit() override;
+    // A document holds these by the million: each takes a slot of its own size (QBObjectSlab).
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* storage, std::size_t bytes);
 
     const QString& scheduledSplitID() const { return links().scheduledSplitID; }
     void setScheduledSplitID(const QString& ID);
