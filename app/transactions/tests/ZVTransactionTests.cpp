@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <limits>
+#include <thread>
 
 #include "StoredFieldText.h"
 #include "ZVModelTestSupport.h"
@@ -13,6 +14,7 @@
 #include "budgets/ZVBudgetItemPeriod.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBFileLink.h"
+#include "foundation/QBObjectSlab.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUndoManager.h"
 #include "rules/QBBooleanConditionTemplate.h"
@@ -190,6 +192,38 @@ TEST_F(ZVTransactionTest, SavedTransactionsComeBackWithTheirSplitsInOrderAndNoPo
     }
     EXPECT_EQ(reloadedIDs, splitIDs);
     EXPECT_EQ(reloadedPlain->modificationsCount(), 0);
+}
+
+// Loaded and new rows alike take slab slots; a manager that ends its objects in slices
+// and gives their storage back on another thread returns every slot, with the
+// document's other objects from the global allocator beside them.
+TEST_F(ZVTransactionTest, ADocumentEndedInSlicesGivesBackEveryTransactionAndSplitSlot)
+{
+    QBObjectSlab& transactions = QBObjectSlab::of<ZVTransaction>();
+    QBObjectSlab& splits = QBObjectSlab::of<ZVTransactionSplit>();
+    const std::size_t transactionsBefore = transactions.liveSlots();
+    const std::size_t splitsBefore = splits.liveSlots();
+    for (int i = 0; i < 300; ++i)
+        addSplit(addTransaction(QStringLiteral("Row %1").arg(i)), QStringLiteral("second"));
+    saveAndReopen();
+    account = dynamic_cast<ZVAccount*>(library->accounts().first());
+    ZVTransaction* added = addTransaction("Added after the open");
+    const std::size_t slabbed = QBObjectSlab::usesSlabs ? 1 : 0;
+    EXPECT_EQ(QBObjectSlab::isSlot(added), QBObjectSlab::usesSlabs);
+    EXPECT_EQ(transactions.liveSlots(), transactionsBefore + 301 * slabbed);
+    EXPECT_EQ(splits.liveSlots(), splitsBefore + 601 * slabbed);
+
+    constexpr std::chrono::nanoseconds tinyBudget{1};
+    int slices = 1;
+    while (!manager->freeObjects(tinyBudget))
+        ++slices;
+    EXPECT_GT(slices, 1);
+    // Ended, not yet given back.
+    EXPECT_EQ(transactions.liveSlots(), transactionsBefore + 301 * slabbed);
+    std::thread([&] { manager->closeAndRemoveFile(); }).join();
+    EXPECT_EQ(transactions.liveSlots(), transactionsBefore);
+    EXPECT_EQ(splits.liveSlots(), splitsBefore);
+    manager.reset();
 }
 
 // The split table is read in stored order; rows stored in another order than
