@@ -329,7 +329,7 @@ private:
     ZVAbstractTransaction* transaction_ = nullptr;
     // The index, the truth values and the decimals' tags share the words of the
     // amount (a decimal is four-byte aligned): a document holds splits by the
-    // million, and eight bytes less each puts them in a smaller heap block. A
+    // million, each in a slot of its exact size, so every byte saved counts. A
     // split's index is its place among its transaction's few splits.
     QBDecimal rawAmount_ = QBDecimal::notANumber();
     static constexpr qint16 WideIndex = std::numeric_limits<qint16>::min();

@@ -123,9 +123,8 @@ ZVAbstractTransaction::TemplatesMap inserted(ZVAbstractTransaction::TemplatesMap
 
 } // namespace
 
-// The heap blocks of a loaded document's rows: 320 bytes for a transaction's
-// object (the allocator adds eight bytes and rounds to sixteen).
-static_assert(sizeof(ZVTransaction) <= 312);
+// A loaded document's transactions take slots of exactly this size (QBObjectSlab).
+static_assert(sizeof(ZVTransaction) <= 304);
 
 ZVTransaction::ZVTransaction() : statusCode_(codeOfStatus(ZVTransactionStatus::createdStatus())) {}
 ZVTransaction::~ZVTransaction() = default;
