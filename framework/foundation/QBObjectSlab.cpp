@@ -202,13 +202,31 @@ void QBObjectSlab::deallocate(void* slot)
     std::free(block);
 }
 
+// The registered block whose slots hold storage, or null. A block is shorter than its
+// alignment: the allocator may hand the rest of that span to anyone, so storage past the
+// slots (or between them) is not the block's even though its address rounds down to it.
+// Called with the registry locked.
+QBObjectSlab::Block* QBObjectSlab::slotsBlockOf(const void* storage)
+{
+    const std::uintptr_t address = blockAddressOf(storage);
+    if (!registry().blocks.count(address))
+        return nullptr;
+    auto* block = reinterpret_cast<Block*>(address);
+    const std::size_t offset = reinterpret_cast<std::uintptr_t>(storage) - address;
+    const std::size_t slotBytes = block->slab->slotBytes();
+    if (offset < slotsOffset || (offset - slotsOffset) % slotBytes != 0
+        || (offset - slotsOffset) / slotBytes >= block->slab->slotsPerBlock())
+        return nullptr;
+    return block;
+}
+
 bool QBObjectSlab::isSlot(const void* storage)
 {
     if (!storage)
         return false;
     BlockRegistry& blocks = registry();
     std::lock_guard lock(blocks.mutex);
-    return blocks.blocks.count(blockAddressOf(storage)) != 0;
+    return slotsBlockOf(storage) != nullptr;
 }
 
 void QBObjectSlab::deallocateStorage(void* storage)
@@ -219,8 +237,7 @@ void QBObjectSlab::deallocateStorage(void* storage)
     {
         BlockRegistry& blocks = registry();
         std::lock_guard lock(blocks.mutex);
-        if (blocks.blocks.count(blockAddressOf(storage)))
-            block = reinterpret_cast<Block*>(blockAddressOf(storage));
+        block = slotsBlockOf(storage);
     }
     // A live slot keeps its block registered: the lookup above stays true until this returns it.
     if (block)

@@ -75,6 +75,7 @@ public:
 private:
     struct Block;
     Block* blockOf(const void* slot) const;
+    static Block* slotsBlockOf(const void* storage);
     // A block's bytes: its header and slots, without the tail no slot fills.
     std::size_t blockBytes() const;
     Block* newBlock();

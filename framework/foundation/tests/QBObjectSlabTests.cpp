@@ -163,6 +163,15 @@ TEST(QBObjectSlab, StorageGoesBackWhereItCameFromAndASlabGivesBackItsBlocksWhenD
         EXPECT_FALSE(QBObjectSlab::isSlot(plain));
         EXPECT_FALSE(QBObjectSlab::isSlot(&onStack));
         EXPECT_FALSE(QBObjectSlab::isSlot(nullptr));
+        // The span a block is aligned to reaches past its slots: what the allocator puts there,
+        // or an address inside a slot, is no slot of it.
+        const auto block = reinterpret_cast<std::uintptr_t>(slot) & ~std::uintptr_t(QBObjectSlab::BlockBytes - 1);
+        const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(slot) < reinterpret_cast<std::uintptr_t>(other)
+                                         ? reinterpret_cast<std::uintptr_t>(slot)
+                                         : reinterpret_cast<std::uintptr_t>(other);
+        const std::uintptr_t past = first + slab.slotsPerBlock() * slab.slotBytes();
+        for (std::uintptr_t beyond : {past, past + 16, block + QBObjectSlab::BlockBytes - 32, first + 8, block})
+            EXPECT_FALSE(QBObjectSlab::isSlot(reinterpret_cast<void*>(beyond))) << beyond - block;
         QBObjectSlab::deallocateStorage(other);
         EXPECT_EQ(slab.liveSlots(), 1u);
         // The slab ends with a slot still out: its block goes back (the leak check would tell).
