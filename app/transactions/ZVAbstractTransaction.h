@@ -462,8 +462,8 @@ private:
     // The summed amount of two or more splits, kept for the currency it was rounded in.
     mutable const QBCurrencyProtocol* summedCurrency_ = nullptr;
     // The small fields share the words of the summed amount (a decimal is four-byte
-    // aligned): a document holds transactions by the million, and eight bytes less
-    // each puts them in a smaller heap block. Indexes are seconds since 2001 and fit
+    // aligned): a document holds transactions by the million, each in a slot of its
+    // exact size, so every byte saved counts. Indexes are seconds since 2001 and fit
     // in 32 bits; a larger one is kept aside.
     mutable QBDecimal summedAmount_;
     static constexpr qint32 WideIndex = std::numeric_limits<qint32>::min();

@@ -233,6 +233,9 @@ public:
     void addModification() override;
 
 protected:
+    // One unstored bit a subclass keeps for itself, in the split's flags; clear in a new split.
+    bool subclassMark() const { return hasFlag(SubclassMark); }
+    void setSubclassMark(bool mark) { flags_ = mark ? quint8(flags_ | SubclassMark) : quint8(flags_ & ~SubclassMark); }
     // After a stored amount, amount without taxes, taxes rate (ratio false)
     // or ratio changed: the transaction drops its summed figures.
     virtual void storedAmountDidChange(bool ratio);
@@ -303,6 +306,8 @@ private:
         UsesAccountOwners = 1 << 4,
         // Not stored: a split made in this session (see isNewlyCreated).
         NewlyCreated = 1 << 5,
+        // Not stored: the subclass's own (subclassMark).
+        SubclassMark = 1 << 6,
     };
     bool hasFlag(Flag flag) const { return (flags_ & flag) != 0; }
     // As setStoredValue, for one of the flags.
@@ -324,7 +329,7 @@ private:
     ZVAbstractTransaction* transaction_ = nullptr;
     // The index, the truth values and the decimals' tags share the words of the
     // amount (a decimal is four-byte aligned): a document holds splits by the
-    // million, and eight bytes less each puts them in a smaller heap block. A
+    // million, each in a slot of its exact size, so every byte saved counts. A
     // split's index is its place among its transaction's few splits.
     QBDecimal rawAmount_ = QBDecimal::notANumber();
     static constexpr qint16 WideIndex = std::numeric_limits<qint16>::min();

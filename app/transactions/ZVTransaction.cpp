@@ -1,6 +1,7 @@
 #include "transactions/ZVTransaction.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "accounts/ZVAbstractAccount.h"
@@ -12,6 +13,7 @@
 #include "accounts/ZVLedgerDependents.h"
 #include "foundation/QBCurrencyFormatter.h"
 #include "foundation/QBDateFormatter.h"
+#include "foundation/QBObjectSlab.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
 #include "library/ZVTransactionStatusActionTemplate.h"
@@ -121,12 +123,54 @@ ZVAbstractTransaction::TemplatesMap inserted(ZVAbstractTransaction::TemplatesMap
 
 } // namespace
 
-// The heap blocks of a loaded document's rows: 320 bytes for a transaction's
-// object (the allocator adds eight bytes and rounds to sixteen).
-static_assert(sizeof(ZVTransaction) <= 312);
+// A loaded document's transactions take slots of exactly this size (QBObjectSlab).
+static_assert(sizeof(ZVTransaction) <= 304);
 
-ZVTransaction::ZVTransaction() : status_(ZVTransactionStatus::createdStatus()) {}
+ZVTransaction::ZVTransaction() : statusCode_(codeOfStatus(ZVTransactionStatus::createdStatus())) {}
 ZVTransaction::~ZVTransaction() = default;
+
+void* ZVTransaction::operator new(std::size_t bytes)
+{
+    return QBObjectSlab::usingSlabNew<ZVTransaction>(bytes);
+}
+
+void ZVTransaction::operator delete(void* storage, std::size_t bytes)
+{
+    QBObjectSlab::usingSlabDelete<ZVTransaction>(storage, bytes);
+}
+
+namespace {
+
+// Every status a transaction can hold, by its code; none first.
+const std::array<const ZVTransactionStatus*, 7>& statusesByCode()
+{
+    static const std::array<const ZVTransactionStatus*, 7> statuses{
+        nullptr,
+        ZVTransactionStatus::plannedStatus(),
+        ZVTransactionStatus::createdStatus(),
+        ZVTransactionStatus::importedStatus(),
+        ZVTransactionStatus::clearedStatus(),
+        ZVTransactionStatus::lockedStatus(),
+        ZVTransactionStatus::canceledStatus(),
+    };
+    return statuses;
+}
+
+} // namespace
+
+const ZVTransactionStatus* ZVTransaction::statusOfCode(quint8 code)
+{
+    return statusesByCode()[code];
+}
+
+quint8 ZVTransaction::codeOfStatus(const ZVTransactionStatus* status)
+{
+    const auto& statuses = statusesByCode();
+    const auto found = std::find(statuses.begin(), statuses.end(), status);
+    // The six constants are the only statuses there are.
+    Q_ASSERT(found != statuses.end());
+    return found == statuses.end() ? 0 : quint8(found - statuses.begin());
+}
 
 const ZVTransaction::Connections ZVTransaction::noConnections_;
 
@@ -141,7 +185,7 @@ void ZVTransaction::awakeFromCreation()
 {
     ZVAbstractTransaction::awakeFromCreation();
     // Through the setter, so that the new row counts a modification.
-    status_ = nullptr;
+    statusCode_ = codeOfStatus(nullptr);
     setStatus(ZVTransactionStatus::createdStatus());
 }
 
@@ -172,17 +216,17 @@ void ZVTransaction::setOccurrence(qint64 occurrence)
 void ZVTransaction::setStatus(const ZVTransactionStatus* status, bool updateLinkedTransactions)
 {
     const ZVTransactionStatus* value = status ? status : ZVTransactionStatus::createdStatus();
-    if (value == status_)
+    if (value == this->status())
         return;
     if (isLoadingValues()) {
-        status_ = value;
+        statusCode_ = codeOfStatus(value);
         didChangeValueForKey(u"status");
         splitFiguresDidChange();
         return;
     }
-    const ZVTransactionStatus* old = status_;
+    const ZVTransactionStatus* old = this->status();
     registerUndo([this, old] { setStatus(old, false); });
-    status_ = value;
+    statusCode_ = codeOfStatus(value);
     didChangeValueForKey(u"status");
     if (updateLinkedTransactions) {
         for (ZVAbstractTransaction* linked : linkedTransactions()) {
@@ -233,7 +277,7 @@ void ZVTransaction::realisePlannedOccurrence(const ZVTransactionStatus* status)
                                                   : ZVTransactionStatus::createdStatus();
     for (ZVAbstractTransaction* linked : linkedTransactions()) {
         auto* row = dynamic_cast<ZVTransaction*>(linked);
-        if (row && row->connections().scheduledTransaction && row->status_ == ZVTransactionStatus::plannedStatus())
+        if (row && row->connections().scheduledTransaction && row->status() == ZVTransactionStatus::plannedStatus())
             row->setStatus(linkedStatus, false);
     }
 }
@@ -309,7 +353,7 @@ void ZVTransaction::setAccount(ZVAbstractAccount* account)
             library->setNeedsComputeBudgets();
         }
     }
-    if (account && status_ == ZVTransactionStatus::createdStatus() && account->validatesTransactionsAutomatically())
+    if (account && status() == ZVTransactionStatus::createdStatus() && account->validatesTransactionsAutomatically())
         setStatus(ZVTransactionStatus::clearedStatus());
 }
 
@@ -384,7 +428,7 @@ ZVAbstractTransaction* ZVTransaction::makeLinkedTransaction(ZVAbstractAccount* a
     auto* made = dynamic_cast<ZVTransaction*>(ZVAbstractTransaction::makeLinkedTransaction(account));
     if (!made)
         return nullptr;
-    made->setStatus(status_);
+    made->setStatus(status());
     if (account)
         account->addTransactions({made});
     return made;
@@ -460,7 +504,7 @@ void ZVTransaction::setNumber(const QString& number)
 
 void ZVTransaction::updateNumberIfNeeded()
 {
-    if (status_ == ZVTransactionStatus::plannedStatus() || status_ == ZVTransactionStatus::lockedStatus())
+    if (status() == ZVTransactionStatus::plannedStatus() || status() == ZVTransactionStatus::lockedStatus())
         return;
     auto* bank = dynamic_cast<ZVAccount*>(account());
     ZVCheckingAccountInfo* info = bank ? bank->checkingAccountInfo() : nullptr;
@@ -575,7 +619,7 @@ QBSynchronizationChangeList ZVTransaction::compareWithObject(QBDatabaseObject* o
         return QVariant::fromValue(static_cast<const QBConstant*>(status));
     };
     addChange(changes, QBSynchronizationChange::compareValue(
-                           constant(status_), this, constant(row->status_), other, QStringLiteral("Transaction.status"),
+                           constant(status()), this, constant(row->status()), other, QStringLiteral("Transaction.status"),
                            [](QBDatabaseObject* target, const QVariant& value) {
                                if (ZVTransaction* item = asRow(target))
                                    item->setStatus(dynamic_cast<const ZVTransactionStatus*>(value.value<const QBConstant*>()));

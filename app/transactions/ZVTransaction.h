@@ -20,13 +20,16 @@ class ZVTransaction : public ZVAbstractTransaction {
 public:
     ZVTransaction();
     ~ZVTransaction() override;
+    // A document holds these by the million: each takes a slot of its own size (QBObjectSlab).
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* storage, std::size_t bytes);
 
     QBDatabaseObject* scheduledTransaction() const { return connections().scheduledTransaction; }
     // No undo: the schedule's own operations carry it.
     void setScheduledTransaction(QBDatabaseObject* schedule);
     qint64 occurrence() const { return connections().occurrence; }
     void setOccurrence(qint64 occurrence);
-    const ZVTransactionStatus* status() const { return status_; }
+    const ZVTransactionStatus* status() const { return statusOfCode(statusCode_); }
     // None means Created; the same status does nothing at all. The undo
     // restores the old status alone. With the flag, the other sides of the
     // transfers take the status too. Leaving Planned realises a planned
@@ -136,6 +139,10 @@ private:
     const Connections& connections() const { return connections_ ? *connections_ : noConnections_; }
     Connections& connectionsForWriting();
 
-    const ZVTransactionStatus* status_;
+    // The status as its place among the six constants (0 for none): one byte, which the
+    // base leaves free after its own fields, where a pointer took eight more.
+    static const ZVTransactionStatus* statusOfCode(quint8 code);
+    static quint8 codeOfStatus(const ZVTransactionStatus* status);
+    quint8 statusCode_;
     std::unique_ptr<Connections> connections_;
 };

@@ -1,7 +1,11 @@
 #include "transactions/ZVTransactionSplit.h"
 
+#include <mutex>
+#include <unordered_map>
+
 #include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVLedgerDependents.h"
+#include "foundation/QBObjectSlab.h"
 #include "library/ZVLibrary.h"
 #include "store/QBDatabaseManager.h"
 #include "store/QBStoredClassBuilder.h"
@@ -25,18 +29,66 @@ QB_DEFINE_STORED_CLASS(ZVTransactionSplit, ZVAbstractTransactionSplit, [](QBStor
 
 const ZVTransactionSplit::Links ZVTransactionSplit::noLinks_;
 
-// The heap blocks of a loaded document's rows: 192 bytes for a split's object
-// (the allocator adds eight bytes and rounds to sixteen).
-static_assert(sizeof(ZVTransactionSplit) <= 184);
+// A loaded document's splits take slots of exactly this size (QBObjectSlab).
+static_assert(sizeof(ZVTransactionSplit) <= 176);
+
+// Splits are made and read on worker threads as well: the table has its own lock.
+// An entry's node stays where it is until its split goes (the getters hand out references).
+struct ZVTransactionSplit::LinksTable {
+    std::mutex mutex;
+    std::unordered_map<const ZVTransactionSplit*, Links> links;
+};
+
+ZVTransactionSplit::LinksTable& ZVTransactionSplit::linksTable()
+{
+    // Never destroyed: splits may outlive static destructors.
+    static LinksTable* const table = new LinksTable;
+    return *table;
+}
 
 ZVTransactionSplit::ZVTransactionSplit() = default;
-ZVTransactionSplit::~ZVTransactionSplit() = default;
+
+ZVTransactionSplit::~ZVTransactionSplit()
+{
+    if (!subclassMark())
+        return;
+    LinksTable& table = linksTable();
+    std::unordered_map<const ZVTransactionSplit*, Links>::node_type links;
+    {
+        std::lock_guard lock(table.mutex);
+        links = table.links.extract(this);
+    }
+}
+
+void* ZVTransactionSplit::operator new(std::size_t bytes)
+{
+    return QBObjectSlab::usingSlabNew<ZVTransactionSplit>(bytes);
+}
+
+void ZVTransactionSplit::operator delete(void* storage, std::size_t bytes)
+{
+    QBObjectSlab::usingSlabDelete<ZVTransactionSplit>(storage, bytes);
+}
+
+const ZVTransactionSplit::Links& ZVTransactionSplit::markedLinks() const
+{
+    LinksTable& table = linksTable();
+    std::lock_guard lock(table.mutex);
+    return table.links.at(this);
+}
 
 ZVTransactionSplit::Links& ZVTransactionSplit::linksForWriting()
 {
-    if (!links_)
-        links_ = std::make_unique<Links>();
-    return *links_;
+    if (subclassMark())
+        return const_cast<Links&>(markedLinks());
+    Links* links = nullptr;
+    {
+        LinksTable& table = linksTable();
+        std::lock_guard lock(table.mutex);
+        links = &table.links[this];
+    }
+    setSubclassMark(true);
+    return *links;
 }
 
 void ZVTransactionSplit::setScheduledSplitID(const QString& ID)

@@ -17,6 +17,9 @@ class ZVTransactionSplit : public ZVAbstractTransactionSplit {
 public:
     ZVTransactionSplit();
     ~ZVTransactionSplit() override;
+    // A document holds these by the million: each takes a slot of its own size (QBObjectSlab).
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* storage, std::size_t bytes);
 
     const QString& scheduledSplitID() const { return links().scheduledSplitID; }
     void setScheduledSplitID(const QString& ID);
@@ -60,15 +63,19 @@ private:
     // What only some splits have: the schedule's template that made them and the
     // budget period they count in. Made when one is first set and kept while the
     // split lives (the getters hand out references); without it every value reads
-    // as its default (noLinks_). A split in a document of a million saves its room.
+    // as its default (noLinks_). The links live in a table beside the splits, which
+    // the split's mark (subclassMark) says to look in: a split of a document of a
+    // million holds not even a pointer for them.
     struct Links {
         QString scheduledSplitID;
         QString budgetItemPeriodID;
         ZVSplitBudgetPeriod* budgetItemPeriod = nullptr;
         qsizetype budgetItemPeriodSlot = -1;
     };
+    struct LinksTable;
+    static LinksTable& linksTable();
     static const Links noLinks_;
-    const Links& links() const { return links_ ? *links_ : noLinks_; }
+    const Links& links() const { return subclassMark() ? markedLinks() : noLinks_; }
+    const Links& markedLinks() const;
     Links& linksForWriting();
-    std::unique_ptr<Links> links_;
 };

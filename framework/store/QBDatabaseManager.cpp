@@ -18,6 +18,7 @@
 
 #include "foundation/QBClock.h"
 #include "foundation/QBFileManagerExtensions.h"
+#include "foundation/QBObjectSlab.h"
 #include "foundation/QBPagePrefaulter.h"
 #include "foundation/QBStringExtensions.h"
 #include "platform/QBKeyedArchiver.h"
@@ -117,9 +118,9 @@ QBDatabaseManager::~QBDatabaseManager()
 
 void QBDatabaseManager::closeAndRemoveFile()
 {
-    // Made by new without a class's own allocation: the global delete gives the storage back.
+    // Made by new, through the global allocator or a class's slab (QBObjectSlab): each goes back where it came from.
     for (void* storage : freedStorage_)
-        ::operator delete(storage);
+        QBObjectSlab::deallocateStorage(storage);
     freedStorage_.clear();
     freedStorage_.shrink_to_fit();
     closeDatabase();

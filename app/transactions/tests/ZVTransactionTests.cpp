@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <limits>
+#include <thread>
 
 #include "StoredFieldText.h"
 #include "ZVModelTestSupport.h"
@@ -13,6 +14,7 @@
 #include "budgets/ZVBudgetItemPeriod.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBFileLink.h"
+#include "foundation/QBObjectSlab.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUndoManager.h"
 #include "rules/QBBooleanConditionTemplate.h"
@@ -190,6 +192,105 @@ TEST_F(ZVTransactionTest, SavedTransactionsComeBackWithTheirSplitsInOrderAndNoPo
     }
     EXPECT_EQ(reloadedIDs, splitIDs);
     EXPECT_EQ(reloadedPlain->modificationsCount(), 0);
+}
+
+// Loaded and new rows alike take slab slots; a manager that ends its objects in slices
+// and gives their storage back on another thread returns every slot, with the
+// document's other objects from the global allocator beside them.
+TEST_F(ZVTransactionTest, ADocumentEndedInSlicesGivesBackEveryTransactionAndSplitSlot)
+{
+    QBObjectSlab& transactions = QBObjectSlab::of<ZVTransaction>();
+    QBObjectSlab& splits = QBObjectSlab::of<ZVTransactionSplit>();
+    const std::size_t transactionsBefore = transactions.liveSlots();
+    const std::size_t splitsBefore = splits.liveSlots();
+    for (int i = 0; i < 300; ++i)
+        addSplit(addTransaction(QStringLiteral("Row %1").arg(i)), QStringLiteral("second"));
+    saveAndReopen();
+    account = dynamic_cast<ZVAccount*>(library->accounts().first());
+    ZVTransaction* added = addTransaction("Added after the open");
+    const std::size_t slabbed = QBObjectSlab::usesSlabs ? 1 : 0;
+    EXPECT_EQ(QBObjectSlab::isSlot(added), QBObjectSlab::usesSlabs);
+    EXPECT_EQ(transactions.liveSlots(), transactionsBefore + 301 * slabbed);
+    EXPECT_EQ(splits.liveSlots(), splitsBefore + 601 * slabbed);
+
+    constexpr std::chrono::nanoseconds tinyBudget{1};
+    int slices = 1;
+    while (!manager->freeObjects(tinyBudget))
+        ++slices;
+    EXPECT_GT(slices, 1);
+    // Ended, not yet given back.
+    EXPECT_EQ(transactions.liveSlots(), transactionsBefore + 301 * slabbed);
+    std::thread([&] { manager->closeAndRemoveFile(); }).join();
+    EXPECT_EQ(transactions.liveSlots(), transactionsBefore);
+    EXPECT_EQ(splits.liveSlots(), splitsBefore);
+    manager.reset();
+}
+
+// A split's links live beside it: held to a plain record through random
+// changes and their undo, a reopen, reads from another thread, and new splits
+// made in the slots of destroyed ones, which read none.
+TEST_F(ZVTransactionTest, SplitLinksFollowTheirSplitThroughChangesReopensAndReusedSlots)
+{
+    QRandomGenerator random(96);
+    QList<ZVTransactionSplit*> splits;
+    for (int i = 0; i < 120; ++i)
+        splits.append(static_cast<ZVTransactionSplit*>(addTransaction(QStringLiteral("Row %1").arg(i))->splits().first()));
+    QHash<QString, std::pair<QString, QString>> expected; // split ID -> (scheduled split, budget period)
+    auto setAtRandom = [&](ZVTransactionSplit* split) {
+        auto& [scheduled, period] = expected[split->ID()];
+        const int which = random.bounded(3);
+        const QString text = random.bounded(4) ? QStringLiteral("ID %1").arg(random.bounded(1000)) : QString();
+        if (which == 0)
+            split->setScheduledSplitID(scheduled = text);
+        else if (which == 1)
+            split->setBudgetItemPeriodID(period = text);
+        else
+            split->setBudgetItemPeriodSlot(random.bounded(5));
+    };
+    auto check = [&](const QList<ZVTransactionSplit*>& current) {
+        for (ZVTransactionSplit* split : current) {
+            const auto [scheduled, period] = expected.value(split->ID());
+            ASSERT_EQ(split->scheduledSplitID(), scheduled) << split->ID().toStdString();
+            ASSERT_EQ(split->budgetItemPeriodID(), period) << split->ID().toStdString();
+            EXPECT_EQ(split->budgetItemPeriod(), nullptr);
+        }
+    };
+    for (int round = 0; round < 400; ++round)
+        setAtRandom(splits[random.bounded(int(splits.size()))]);
+    check(splits);
+    // Undoing the last change of one split's scheduled ID puts the record's value back too.
+    ZVTransactionSplit* undone = splits.first();
+    const QString before = undone->scheduledSplitID();
+    step([&] { undone->setScheduledSplitID(QStringLiteral("changed")); });
+    EXPECT_EQ(undone->scheduledSplitID(), "changed");
+    undo();
+    EXPECT_EQ(undone->scheduledSplitID(), before);
+    std::thread([&] { check(splits); }).join();
+
+    saveAndReopen();
+    QList<ZVTransactionSplit*> loaded = manager->objectsOfClass<ZVTransactionSplit>();
+    ASSERT_EQ(loaded.size(), splits.size());
+    check(loaded);
+    for (int round = 0; round < 200; ++round)
+        setAtRandom(loaded[random.bounded(int(loaded.size()))]);
+    check(loaded);
+
+    // Every split goes; new ones, in the same slots where there is a slab, start with no links.
+    manager.reset();
+    manager = openDocument(QStringLiteral("fresh.zdb"));
+    ASSERT_TRUE(manager);
+    library = manager->library();
+    account = addAccount("Fresh");
+    for (int i = 0; i < 120; ++i) {
+        auto* split = static_cast<ZVTransactionSplit*>(addTransaction(QStringLiteral("New %1").arg(i))->splits().first());
+        ASSERT_TRUE(split->scheduledSplitID().isEmpty());
+        ASSERT_TRUE(split->budgetItemPeriodID().isEmpty());
+        ASSERT_EQ(split->budgetItemPeriodSlot(), -1);
+        // Its first link starts a record of its own, nothing of the slot's former split.
+        split->setBudgetItemPeriodSlot(7);
+        ASSERT_TRUE(split->scheduledSplitID().isEmpty());
+        ASSERT_TRUE(split->budgetItemPeriodID().isEmpty());
+    }
 }
 
 // The split table is read in stored order; rows stored in another order than

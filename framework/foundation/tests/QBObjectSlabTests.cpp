@@ -1,0 +1,213 @@
+#include "foundation/QBObjectSlab.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A slot handed out, with the stamp written into all of its bytes: a slot that
+// overlapped another live one, or was handed out twice, shows another stamp.
+struct Held {
+    void* slot;
+    unsigned char stamp;
+};
+
+void stamp(const Held& held, std::size_t bytes)
+{
+    std::memset(held.slot, held.stamp, bytes);
+}
+
+bool keepsStamp(const Held& held, std::size_t bytes)
+{
+    const auto* bytesOf = static_cast<const unsigned char*>(held.slot);
+    return std::all_of(bytesOf, bytesOf + bytes, [&](unsigned char b) { return b == held.stamp; });
+}
+
+TEST(QBObjectSlab, SlotsFillBlocksOfTheirSizeAndEmptyBlocksGoBack)
+{
+    // Sizes of the hot classes and the edges: smaller than a pointer, not a multiple of 8.
+    for (std::size_t asked : {std::size_t(1), std::size_t(13), std::size_t(176), std::size_t(304), std::size_t(5000)}) {
+        SCOPED_TRACE(asked);
+        QBObjectSlab slab(asked);
+        const std::size_t bytes = slab.slotBytes();
+        EXPECT_GE(bytes, std::max(asked, sizeof(void*)));
+        EXPECT_EQ(bytes % 8, 0u);
+        EXPECT_LT(bytes - asked, 8u);
+        const std::size_t perBlock = slab.slotsPerBlock();
+        ASSERT_GE(perBlock, 1u);
+        EXPECT_LE(perBlock * bytes, QBObjectSlab::BlockBytes);
+        EXPECT_GT((perBlock + 1) * bytes, QBObjectSlab::BlockBytes - 64);
+
+        std::vector<Held> held;
+        const std::size_t count = perBlock * 3 + 1;
+        for (std::size_t i = 0; i < count; ++i) {
+            held.push_back({slab.allocate(), static_cast<unsigned char>(i)});
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(held.back().slot) % 8, 0u);
+            EXPECT_TRUE(QBObjectSlab::isSlot(held.back().slot));
+            stamp(held.back(), bytes);
+        }
+        EXPECT_EQ(slab.blockCount(), 4u);
+        EXPECT_EQ(slab.liveSlots(), count);
+        // A freed slot is handed out again before a new block is made.
+        slab.deallocate(held[5].slot);
+        held[5].slot = slab.allocate();
+        stamp(held[5], bytes);
+        EXPECT_EQ(slab.blockCount(), 4u);
+
+        std::mt19937 random{unsigned(asked)};
+        std::shuffle(held.begin(), held.end(), random);
+        for (std::size_t i = 0; i < held.size(); ++i) {
+            ASSERT_TRUE(keepsStamp(held[i], bytes)) << i;
+            slab.deallocate(held[i].slot);
+            EXPECT_EQ(slab.liveSlots(), held.size() - i - 1);
+        }
+        EXPECT_EQ(slab.blockCount(), 0u);
+        EXPECT_FALSE(QBObjectSlab::isSlot(held.front().slot));
+    }
+}
+
+// Threads allocate, write, check and free at random, handing some slots to other
+// threads to free, held to a plain record of which slots each holds.
+TEST(QBObjectSlab, ThreadsAllocatingAndFreeingEachOthersSlotsKeepEverySlotApart)
+{
+    constexpr int threads = 4;
+    constexpr int steps = 20000;
+    QBObjectSlab slab(184);
+    const std::size_t bytes = slab.slotBytes();
+    std::mutex handedMutex;
+    std::vector<Held> handed; // slots any thread may free
+    std::vector<std::vector<Held>> kept(threads);
+    std::vector<int> faults(threads, 0);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            std::mt19937 random(1000u + unsigned(t));
+            std::vector<Held>& mine = kept[size_t(t)];
+            for (int step = 0; step < steps; ++step) {
+                const unsigned roll = random() % 100;
+                if (roll < 50 || mine.empty()) {
+                    Held held{slab.allocate(), static_cast<unsigned char>(random())};
+                    stamp(held, bytes);
+                    mine.push_back(held);
+                } else if (roll < 80) {
+                    const size_t at = random() % mine.size();
+                    if (!keepsStamp(mine[at], bytes))
+                        ++faults[size_t(t)];
+                    slab.deallocate(mine[at].slot);
+                    mine[at] = mine.back();
+                    mine.pop_back();
+                } else if (roll < 90) {
+                    std::lock_guard lock(handedMutex);
+                    handed.push_back(mine.back());
+                    mine.pop_back();
+                } else {
+                    Held taken{};
+                    {
+                        std::lock_guard lock(handedMutex);
+                        if (handed.empty())
+                            continue;
+                        taken = handed.back();
+                        handed.pop_back();
+                    }
+                    if (!keepsStamp(taken, bytes))
+                        ++faults[size_t(t)];
+                    QBObjectSlab::deallocateStorage(taken.slot);
+                }
+            }
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+
+    std::vector<Held> live = handed;
+    for (const std::vector<Held>& mine : kept)
+        live.insert(live.end(), mine.begin(), mine.end());
+    EXPECT_EQ(std::count(faults.begin(), faults.end(), 0), threads);
+    EXPECT_EQ(slab.liveSlots(), live.size());
+    std::vector<std::uintptr_t> addresses;
+    for (const Held& held : live) {
+        EXPECT_TRUE(keepsStamp(held, bytes));
+        addresses.push_back(reinterpret_cast<std::uintptr_t>(held.slot));
+    }
+    std::sort(addresses.begin(), addresses.end());
+    EXPECT_EQ(std::adjacent_find(addresses.begin(), addresses.end()), addresses.end());
+    // Exactly the blocks that hold a live slot are kept.
+    std::vector<std::uintptr_t> blocks;
+    for (std::uintptr_t address : addresses)
+        blocks.push_back(address & ~std::uintptr_t(QBObjectSlab::BlockBytes - 1));
+    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+    EXPECT_EQ(slab.blockCount(), blocks.size());
+    for (const Held& held : live)
+        slab.deallocate(held.slot);
+    EXPECT_EQ(slab.liveSlots(), 0u);
+    EXPECT_EQ(slab.blockCount(), 0u);
+}
+
+TEST(QBObjectSlab, StorageGoesBackWhereItCameFromAndASlabGivesBackItsBlocksWhenDestroyed)
+{
+    void* plain = ::operator new(184);
+    int onStack = 0;
+    void* slot = nullptr;
+    {
+        QBObjectSlab slab(184);
+        slot = slab.allocate();
+        void* other = slab.allocate();
+        EXPECT_TRUE(QBObjectSlab::isSlot(slot));
+        EXPECT_FALSE(QBObjectSlab::isSlot(plain));
+        EXPECT_FALSE(QBObjectSlab::isSlot(&onStack));
+        EXPECT_FALSE(QBObjectSlab::isSlot(nullptr));
+        // The span a block is aligned to reaches past its slots: what the allocator puts there,
+        // or an address inside a slot, is no slot of it.
+        const auto block = reinterpret_cast<std::uintptr_t>(slot) & ~std::uintptr_t(QBObjectSlab::BlockBytes - 1);
+        const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(slot) < reinterpret_cast<std::uintptr_t>(other)
+                                         ? reinterpret_cast<std::uintptr_t>(slot)
+                                         : reinterpret_cast<std::uintptr_t>(other);
+        const std::uintptr_t past = first + slab.slotsPerBlock() * slab.slotBytes();
+        for (std::uintptr_t beyond : {past, past + 16, block + QBObjectSlab::BlockBytes - 32, first + 8, block})
+            EXPECT_FALSE(QBObjectSlab::isSlot(reinterpret_cast<void*>(beyond))) << beyond - block;
+        QBObjectSlab::deallocateStorage(other);
+        EXPECT_EQ(slab.liveSlots(), 1u);
+        // The slab ends with a slot still out: its block goes back (the leak check would tell).
+    }
+    EXPECT_FALSE(QBObjectSlab::isSlot(slot));
+    QBObjectSlab::deallocateStorage(plain);
+    QBObjectSlab::deallocateStorage(nullptr);
+}
+
+// The class-level operators: the exact size from the class's slab, any other
+// (a subclass) and sanitizer builds from the global allocator.
+struct Pooled {
+    virtual ~Pooled() = default;
+    static void* operator new(std::size_t bytes) { return QBObjectSlab::usingSlabNew<Pooled>(bytes); }
+    static void operator delete(void* storage, std::size_t bytes) { QBObjectSlab::usingSlabDelete<Pooled>(storage, bytes); }
+    char payload[200] = {};
+};
+struct LargerPooled : Pooled {
+    char more[64] = {};
+};
+
+TEST(QBObjectSlab, AClassTakesItsSlabForItsOwnSizeOnly)
+{
+    QBObjectSlab& slab = QBObjectSlab::of<Pooled>();
+    const std::size_t before = slab.liveSlots();
+    std::vector<Pooled*> objects;
+    for (int i = 0; i < 500; ++i)
+        objects.push_back(i % 3 ? new Pooled : new LargerPooled);
+    for (Pooled* object : objects) {
+        const bool larger = dynamic_cast<LargerPooled*>(object) != nullptr;
+        EXPECT_EQ(QBObjectSlab::isSlot(object), QBObjectSlab::usesSlabs && !larger);
+    }
+    EXPECT_EQ(slab.liveSlots(), before + (QBObjectSlab::usesSlabs ? 333u : 0u));
+    for (Pooled* object : objects)
+        delete object;
+    EXPECT_EQ(slab.liveSlots(), before);
+}
+
+} // namespace
