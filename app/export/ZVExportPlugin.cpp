@@ -498,12 +498,14 @@ enum class Reading { Variant, Text, Choice, Truth, Amount, Percent, Date, Catego
 // A fixed field of a transaction or a split read as its type, by its class's own getter called
 // straight: the getter its property names, without the property table's call between. Every
 // writer's date, texts, amounts and categories go this way.
-enum class Direct { None, Date, Text, Amount, Category, SplitComment, SplitAmount, SplitCategory };
+enum class Direct { None, Date, Text, Amount, Category, SplitComment, SplitAmount, SplitCategory, SplitTruth };
 
 using TransactionText = const QString& (ZVAbstractTransaction::*)() const;
+using SplitTruth = bool (ZVAbstractTransactionSplit::*)() const;
 
-// The straight reading of a key path already read as its type, and for a text its getter.
-Direct directOf(const QString& keyPath, bool splits, Reading reading, TransactionText& text)
+// The straight reading of a key path already read as its type, and for a text or a split's truth
+// value its getter.
+Direct directOf(const QString& keyPath, bool splits, Reading reading, TransactionText& text, SplitTruth& truth)
 {
     using R = Reading;
     using D = Direct;
@@ -513,7 +515,9 @@ Direct directOf(const QString& keyPath, bool splits, Reading reading, Transactio
         const char16_t* keyPath;
         Direct direct;
         TransactionText text;
+        SplitTruth truth = nullptr;
     };
+    using S = ZVAbstractTransactionSplit;
     static const Straight straight[] = {
         {true, R::Text, u"comment", D::SplitComment, nullptr},
         {true, R::Amount, u"amount", D::SplitAmount, nullptr},
@@ -523,11 +527,17 @@ Direct directOf(const QString& keyPath, bool splits, Reading reading, Transactio
         {false, R::Category, u"category", D::Category, nullptr},
         {false, R::Text, u"name", D::Text, &ZVAbstractTransaction::name},
         {false, R::Text, u"comment", D::Text, &ZVAbstractTransaction::comment},
-        {false, R::Text, u"number", D::Text, &ZVAbstractTransaction::number}};
+        {false, R::Text, u"number", D::Text, &ZVAbstractTransaction::number},
+        {true, R::Truth, u"ignoredInBudgets", D::SplitTruth, nullptr, &S::isIgnoredInBudgets},
+        {true, R::Truth, u"ignoredInReports", D::SplitTruth, nullptr, &S::isIgnoredInReports},
+        {true, R::Truth, u"ignoredInAverageBalance", D::SplitTruth, nullptr, &S::isIgnoredInAverageBalance},
+        {true, R::Truth, u"refund", D::SplitTruth, nullptr, &S::isRefund}};
     for (const Straight& entry : straight) {
         if (entry.splits == splits && entry.reading == reading && keyPath == QStringView(entry.keyPath)) {
             if (entry.text)
                 text = entry.text;
+            if (entry.truth)
+                truth = entry.truth;
             return entry.direct;
         }
     }
@@ -553,6 +563,7 @@ struct ZVExportPlugin::PreparedField {
     // For a source read through its getters: the getter called straight, if the field has one.
     Direct direct = Direct::None;
     TransactionText transactionText = nullptr;
+    SplitTruth splitTruth = nullptr;
     // The stock transformer an amount or a date is read through.
     const AmountText* amountText = nullptr;
     const DateText* dateText = nullptr;
@@ -949,7 +960,7 @@ std::unique_ptr<ZVExportPlugin::Preparation> ZVExportPlugin::prepare() const
             if (splits && keyPath == u"ratio" && field.property && field.transformer)
                 field.ratio = field.transformer->target<RatioText>();
             field.reading = readingOf(field.property, field.transformer, field.possibleValues.has_value());
-            field.direct = directOf(keyPath, splits, field.reading, field.transactionText);
+            field.direct = directOf(keyPath, splits, field.reading, field.transactionText, field.splitTruth);
             field.byObject = field.property && field.transformer && field.reading == Reading::Variant && !field.ratio
                              && field.property->type.flags().testFlag(QMetaType::IsPointer);
             if (field.reading == Reading::Amount)
@@ -1260,6 +1271,13 @@ struct ZVExportPlugin::RecordState {
     QBDecimal splitAmount;
 };
 
+namespace {
+
+// Why a column read one by one has no text for a record (bits of the column plan).
+enum ColumnEmptiness : unsigned char { NoField = 1, TakenFromSplits = 2, NoInvestmentRecord = 4 };
+
+} // namespace
+
 // A writer's columns for cells(): the columns each prepared field feeds; for a record read column
 // by column, the field each column reads and the record read now.
 struct ZVExportPlugin::CellColumns {
@@ -1278,6 +1296,8 @@ struct ZVExportPlugin::CellColumns {
     RecordState record;
     const QList<ZVAbstractTransactionSplit*>* splits = nullptr;
     bool transactionByGetters = false;
+    // Some column is read through the transaction's investment record.
+    bool readsInvestmentRecord = false;
     std::vector<char> splitByGetters;
 };
 
@@ -1426,6 +1446,13 @@ Q_ALWAYS_INLINE void readDirect(const Field& prepared, qsizetype index, const QB
     case D::SplitCategory:
         writeCategory(split().category());
         return;
+    case D::SplitTruth: {
+        // As the truth reading writes it.
+        static const QString one = QStringLiteral("1");
+        static const QString zero = QStringLiteral("0");
+        out.text(prepared.field, index, (split().*prepared.splitTruth)() ? one : zero);
+        return;
+    }
     case D::None:
         break;
     }
@@ -1685,6 +1712,8 @@ const ZVExportedTransaction& ZVExportPlugin::formatted(ZVExportedTransaction& re
 void ZVExportPlugin::setCellColumns(const QStringList& transactionColumns, const QStringList& splitColumns)
 {
     cellColumns_ = std::make_unique<CellColumns>();
+    emptyWhen_.clear();
+    recordEmpties_ = 0;
     cellColumns_->transactionColumns = transactionColumns;
     cellColumns_->splitColumns = splitColumns;
     if (!onDemand_)
@@ -1713,6 +1742,16 @@ void ZVExportPlugin::setCellColumns(const QStringList& transactionColumns, const
     };
     cellColumns_->transactionSources = sourcesOf(onDemand_->transactionFields, transactionColumns);
     cellColumns_->splitSources = sourcesOf(onDemand_->splitFields, splitColumns);
+    emptyWhen_.assign(size_t(transactionColumns.size()), 0);
+    for (size_t column = 0; column < emptyWhen_.size(); ++column) {
+        const PreparedField* field = cellColumns_->transactionSources[column].field;
+        if (!field)
+            emptyWhen_[column] = NoField;
+        else
+            emptyWhen_[column] = (field->unreadWithSplits ? TakenFromSplits : 0)
+                                 | (field->throughInvestmentInfo ? NoInvestmentRecord : 0);
+        cellColumns_->readsInvestmentRecord |= (emptyWhen_[column] & NoInvestmentRecord) != 0;
+    }
 }
 
 const ZVExportedCells& ZVExportPlugin::cells(ZVExportedTransaction& record)
@@ -1771,6 +1810,8 @@ void ZVExportPlugin::readColumnsOf(ZVExportedTransaction& record)
     CellColumns& columns = *cellColumns_;
     columns.record = RecordState{};
     columns.splits = nullptr;
+    // Until the record is known, only a column without a field is known to stay empty.
+    recordEmpties_ = NoField;
     if (!onDemand_) {
         cells(record);
         return;
@@ -1792,6 +1833,14 @@ void ZVExportPlugin::readColumnsOf(ZVExportedTransaction& record)
     // Every field of a list reads the same class: each source is checked once for all.
     const QList<PreparedField>& transactionFields = onDemand_->transactionFields;
     columns.transactionByGetters = !transactionFields.isEmpty() && readsByGetters(transaction, transactionFields.first().reader);
+    if (!columns.splits->isEmpty())
+        recordEmpties_ |= TakenFromSplits;
+    // As appendColumnText() finds it: asked of the transaction straight only when read through its getters.
+    if (columns.transactionByGetters && columns.readsInvestmentRecord) {
+        columns.record.hasInvestmentInfo = transaction->investmentTransactionInfo() != nullptr;
+        if (!columns.record.hasInvestmentInfo)
+            recordEmpties_ |= NoInvestmentRecord;
+    }
     const QList<PreparedField>& splitFields = onDemand_->splitFields;
     columns.splitByGetters.resize(size_t(columns.splits->size()));
     for (qsizetype i = 0; i < columns.splits->size(); ++i)
@@ -1844,7 +1893,7 @@ bool ZVExportPlugin::appendColumnText(qsizetype column, ZVExportLine& line, bool
 // A field of a source read through its getters, written as formatField() writes it, when it is a
 // truth value or an object seen last; none for any other field.
 template <typename Field>
-std::optional<bool> ZVExportPlugin::appendCommonReading(const Field& field, const QBRuntimeObject& source, ZVExportLine& line)
+Q_ALWAYS_INLINE std::optional<bool> ZVExportPlugin::appendCommonReading(const Field& field, const QBRuntimeObject& source, ZVExportLine& line)
 {
     if (field.reading == Reading::Truth && !field.ratio) {
         bool truth = false;
@@ -1955,6 +2004,8 @@ bool ZVExportPlugin::writeAccountsFormattingOnDemand(const ZVExportedAccountList
     }
     lastFormatted_.reset();
     cellColumns_.reset();
+    emptyWhen_.clear();
+    recordEmpties_ = 0;
     onDemand_.reset();
     onDemandSink_ = nullptr;
     progress_ = nullptr;

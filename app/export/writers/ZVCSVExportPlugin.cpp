@@ -247,7 +247,7 @@ bool ZVCSVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
     auto appendColumn = [&](Line& line, qsizetype column, bool first) {
         appendSeparator(line, separator, first);
         const size_t begin = line.size();
-        if (appendColumnText(column, line))
+        if (columnMayHaveText(column) && appendColumnText(column, line))
             quoteCell(line, begin, separator);
     };
     Line line;
@@ -296,7 +296,7 @@ bool ZVCSVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
                     const size_t begin = line.size();
                     appendSplitColumnText(split, i, line);
                     // A split without a comment shows the transaction's.
-                    if (line.size() == begin && comment[i])
+                    if (line.size() == begin && comment[i] && columnMayHaveText(i))
                         appendColumnText(i, line);
                     quoteCell(line, begin, separator);
                     ++i;

@@ -160,9 +160,10 @@ void appendCode(Lines& out, const LineCode& code)
 }
 
 // The lines of one record's transaction or split: each field with a value as its
-// code, its text made one line, and the line feed.
-template <typename Read>
-void appendFields(Lines& out, const LineFields& lines, const Read& read, const QString& transfer)
+// code, its text made one line, and the line feed. A field the run's plan knows to be empty
+// for the record is not read.
+template <typename Read, typename MayHaveText>
+void appendFields(Lines& out, const LineFields& lines, const Read& read, const MayHaveText& mayHaveText, const QString& transfer)
 {
     for (qsizetype i = 0; i < lines.fields.size(); ++i) {
         const LineCode& code = lines.codes[size_t(i)];
@@ -173,6 +174,8 @@ void appendFields(Lines& out, const LineFields& lines, const Read& read, const Q
             out.append(u'\n');
             continue;
         }
+        if (!mayHaveText(i))
+            continue;
         const size_t lineStart = out.size();
         appendCode(out, code);
         const size_t valueStart = out.size();
@@ -306,7 +309,7 @@ bool ZVQIFExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
             out.clear();
             appendFields(
                 out, transactionLines, [&](qsizetype column, Lines& line, bool& number) { return appendColumnText(column, line, &number); },
-                transferText(commonLinkedAccount(transaction)));
+                [&](qsizetype column) { return columnMayHaveText(column); }, transferText(commonLinkedAccount(transaction)));
             const qsizetype splits = columnsSplitCount();
             auto splitColumn = [&](qsizetype split, qsizetype column) {
                 scratch.clear();
@@ -332,7 +335,7 @@ bool ZVQIFExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
                             line.append(scratch.view());
                             return hasStart;
                         },
-                        transfer);
+                        [](qsizetype) { return true; }, transfer);
                 }
             }
             out.append(QStringView(u"^\n"));
