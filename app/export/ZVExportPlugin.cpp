@@ -1893,7 +1893,7 @@ bool ZVExportPlugin::appendColumnText(qsizetype column, ZVExportLine& line, bool
 // A field of a source read through its getters, written as formatField() writes it, when it is a
 // truth value or an object seen last; none for any other field.
 template <typename Field>
-Q_ALWAYS_INLINE std::optional<bool> ZVExportPlugin::appendCommonReading(const Field& field, const QBRuntimeObject& source, ZVExportLine& line)
+std::optional<bool> ZVExportPlugin::appendCommonReading(const Field& field, const QBRuntimeObject& source, ZVExportLine& line)
 {
     if (field.reading == Reading::Truth && !field.ratio) {
         bool truth = false;
@@ -1926,6 +1926,11 @@ bool ZVExportPlugin::appendSplitColumnText(qsizetype split, qsizetype column, ZV
     const ZVAbstractTransactionSplit& object = *(*columns.splits)[split];
     const bool byGetters = columns.splitByGetters[size_t(split)] != 0;
     LineOut out{line, number};
+    if (byGetters && field.direct == Direct::SplitTruth) {
+        // One unit, as readDirect() writes it.
+        line.append((object.*field.splitTruth)() ? u'1' : u'0');
+        return true;
+    }
     if (byGetters && field.direct != Direct::None) {
         readDirect(field, source.index, object, columns.record, out);
         return out.wrote;
