@@ -498,14 +498,25 @@ enum class Reading { Variant, Text, Choice, Truth, Amount, Percent, Date, Catego
 // A fixed field of a transaction or a split read as its type, by its class's own getter called
 // straight: the getter its property names, without the property table's call between. Every
 // writer's date, texts, amounts and categories go this way.
-enum class Direct { None, Date, Text, Amount, Category, SplitComment, SplitAmount, SplitCategory, SplitTruth };
+enum class Direct {
+    None, Date, Text, Amount, Category, SplitComment, SplitAmount, SplitCategory, SplitTruth, SplitText, SplitDecimal, SplitPercent
+};
 
 using TransactionText = const QString& (ZVAbstractTransaction::*)() const;
 using SplitTruth = bool (ZVAbstractTransactionSplit::*)() const;
+using SplitText = const QString& (ZVAbstractTransactionSplit::*)() const;
+using SplitDecimal = QBDecimal (ZVAbstractTransactionSplit::*)() const;
 
-// The straight reading of a key path already read as its type, and for a text or a split's truth
-// value its getter.
-Direct directOf(const QString& keyPath, bool splits, Reading reading, TransactionText& text, SplitTruth& truth)
+// A field's own getter, for the straight readings that call one of several.
+struct DirectGetter {
+    TransactionText text = nullptr;
+    SplitTruth splitTruth = nullptr;
+    SplitText splitText = nullptr;
+    SplitDecimal splitDecimal = nullptr;
+};
+
+// The straight reading of a key path already read as its type, and the getter it calls.
+Direct directOf(const QString& keyPath, bool splits, Reading reading, DirectGetter& getter)
 {
     using R = Reading;
     using D = Direct;
@@ -514,30 +525,31 @@ Direct directOf(const QString& keyPath, bool splits, Reading reading, Transactio
         Reading reading;
         const char16_t* keyPath;
         Direct direct;
-        TransactionText text;
-        SplitTruth truth = nullptr;
+        DirectGetter getter;
     };
     using S = ZVAbstractTransactionSplit;
     static const Straight straight[] = {
-        {true, R::Text, u"comment", D::SplitComment, nullptr},
-        {true, R::Amount, u"amount", D::SplitAmount, nullptr},
-        {true, R::Category, u"category", D::SplitCategory, nullptr},
-        {false, R::Date, u"date", D::Date, nullptr},
-        {false, R::Amount, u"amount", D::Amount, nullptr},
-        {false, R::Category, u"category", D::Category, nullptr},
-        {false, R::Text, u"name", D::Text, &ZVAbstractTransaction::name},
-        {false, R::Text, u"comment", D::Text, &ZVAbstractTransaction::comment},
-        {false, R::Text, u"number", D::Text, &ZVAbstractTransaction::number},
-        {true, R::Truth, u"ignoredInBudgets", D::SplitTruth, nullptr, &S::isIgnoredInBudgets},
-        {true, R::Truth, u"ignoredInReports", D::SplitTruth, nullptr, &S::isIgnoredInReports},
-        {true, R::Truth, u"ignoredInAverageBalance", D::SplitTruth, nullptr, &S::isIgnoredInAverageBalance},
-        {true, R::Truth, u"refund", D::SplitTruth, nullptr, &S::isRefund}};
+        {true, R::Text, u"comment", D::SplitComment, {}},
+        {true, R::Amount, u"amount", D::SplitAmount, {}},
+        {true, R::Category, u"category", D::SplitCategory, {}},
+        {false, R::Date, u"date", D::Date, {}},
+        {false, R::Amount, u"amount", D::Amount, {}},
+        {false, R::Category, u"category", D::Category, {}},
+        {false, R::Text, u"name", D::Text, {.text = &ZVAbstractTransaction::name}},
+        {false, R::Text, u"comment", D::Text, {.text = &ZVAbstractTransaction::comment}},
+        {false, R::Text, u"number", D::Text, {.text = &ZVAbstractTransaction::number}},
+        {true, R::Truth, u"ignoredInBudgets", D::SplitTruth, {.splitTruth = &S::isIgnoredInBudgets}},
+        {true, R::Truth, u"ignoredInReports", D::SplitTruth, {.splitTruth = &S::isIgnoredInReports}},
+        {true, R::Truth, u"ignoredInAverageBalance", D::SplitTruth, {.splitTruth = &S::isIgnoredInAverageBalance}},
+        {true, R::Truth, u"refund", D::SplitTruth, {.splitTruth = &S::isRefund}},
+        {true, R::Text, u"project", D::SplitText, {.splitText = &S::project}},
+        {true, R::Text, u"taxesCategory", D::SplitText, {.splitText = &S::taxesCategory}},
+        {true, R::Amount, u"amountWithoutTaxes", D::SplitDecimal, {.splitDecimal = &S::amountWithoutTaxes}},
+        {true, R::Amount, u"taxes", D::SplitDecimal, {.splitDecimal = &S::taxes}},
+        {true, R::Percent, u"taxesRate", D::SplitPercent, {.splitDecimal = &S::taxesRate}}};
     for (const Straight& entry : straight) {
         if (entry.splits == splits && entry.reading == reading && keyPath == QStringView(entry.keyPath)) {
-            if (entry.text)
-                text = entry.text;
-            if (entry.truth)
-                truth = entry.truth;
+            getter = entry.getter;
             return entry.direct;
         }
     }
@@ -562,8 +574,7 @@ struct ZVExportPlugin::PreparedField {
     Reading reading = Reading::Variant;
     // For a source read through its getters: the getter called straight, if the field has one.
     Direct direct = Direct::None;
-    TransactionText transactionText = nullptr;
-    SplitTruth splitTruth = nullptr;
+    DirectGetter getter;
     // The stock transformer an amount or a date is read through.
     const AmountText* amountText = nullptr;
     const DateText* dateText = nullptr;
@@ -960,7 +971,7 @@ std::unique_ptr<ZVExportPlugin::Preparation> ZVExportPlugin::prepare() const
             if (splits && keyPath == u"ratio" && field.property && field.transformer)
                 field.ratio = field.transformer->target<RatioText>();
             field.reading = readingOf(field.property, field.transformer, field.possibleValues.has_value());
-            field.direct = directOf(keyPath, splits, field.reading, field.transactionText, field.splitTruth);
+            field.direct = directOf(keyPath, splits, field.reading, field.getter);
             field.byObject = field.property && field.transformer && field.reading == Reading::Variant && !field.ratio
                              && field.property->type.flags().testFlag(QMetaType::IsPointer);
             if (field.reading == Reading::Amount)
@@ -1419,7 +1430,7 @@ Q_ALWAYS_INLINE void readDirect(const Field& prepared, qsizetype index, const QB
         out.text(prepared.field, index, prepared.dateText->of(owner().date()));
         return;
     case D::Text: {
-        const QString& text = (owner().*prepared.transactionText)();
+        const QString& text = (owner().*prepared.getter.text)();
         if (!text.isNull())
             out.text(prepared.field, index, text);
         return;
@@ -1450,7 +1461,23 @@ Q_ALWAYS_INLINE void readDirect(const Field& prepared, qsizetype index, const QB
         // As the truth reading writes it.
         static const QString one = QStringLiteral("1");
         static const QString zero = QStringLiteral("0");
-        out.text(prepared.field, index, (split().*prepared.splitTruth)() ? one : zero);
+        out.text(prepared.field, index, (split().*prepared.getter.splitTruth)() ? one : zero);
+        return;
+    }
+    case D::SplitText: {
+        const QString& text = (split().*prepared.getter.splitText)();
+        if (!text.isNull())
+            out.text(prepared.field, index, text);
+        return;
+    }
+    case D::SplitDecimal:
+        writeAmount((split().*prepared.getter.splitDecimal)());
+        return;
+    case D::SplitPercent: {
+        // As the percent reading writes it.
+        const QBDecimal ratio = (split().*prepared.getter.splitDecimal)();
+        if (!ratio.isNaN())
+            out.amount(prepared.field, index, *prepared.percentText->text, ratio.decimalNumberByMultiplyingByPowerOf10(2), 3);
         return;
     }
     case D::None:
@@ -1928,7 +1955,7 @@ bool ZVExportPlugin::appendSplitColumnText(qsizetype split, qsizetype column, ZV
     LineOut out{line, number};
     if (byGetters && field.direct == Direct::SplitTruth) {
         // One unit, as readDirect() writes it.
-        line.append((object.*field.splitTruth)() ? u'1' : u'0');
+        line.append((object.*field.getter.splitTruth)() ? u'1' : u'0');
         return true;
     }
     if (byGetters && field.direct != Direct::None) {
