@@ -1365,7 +1365,8 @@ struct LineOut {
     bool* number = nullptr;
     bool wrote = false;
 
-    void text(const QString&, qsizetype, QStringView text)
+    // Inlined where a column is read: a call would cost about what the copy does.
+    Q_ALWAYS_INLINE void text(const QString&, qsizetype, QStringView text)
     {
         line.append(text);
         wrote = true;

@@ -82,10 +82,12 @@ struct LineCode {
     static constexpr qsizetype Fixed = 8;
     explicit LineCode(const QString& text)
         : text(text)
+        , size(text.size())
     {
         std::copy_n(QStringView(text).utf16(), std::min(text.size(), Fixed), units);
     }
     QString text;
+    qsizetype size;
     char16_t units[Fixed] = {};
 };
 
@@ -108,9 +110,26 @@ struct LineFields {
 // One transaction's lines, reused: each line asks for its room once.
 using Lines = ZVExportLine;
 
+// The units from begin to the line's end, which hold a line break, made one line in place.
+Q_NEVER_INLINE void replaceLineBreaks(Lines& out, size_t begin)
+{
+    char16_t* const units = out.at(begin);
+    const size_t size = out.size() - begin;
+    // Written no further than read: a pair becomes one space.
+    char16_t* at = units;
+    for (size_t k = 0; k < size; ++k) {
+        const char16_t c = units[k];
+        if (c == u'\r' && k + 1 < size && units[k + 1] == u'\n')
+            ++k;
+        *at++ = c == u'\r' || c == u'\n' ? u' ' : c;
+    }
+    out.truncate(size_t(at - out.at(0)));
+}
+
 // The units from begin to the line's end made one line as oneLine() makes it: the scan without
-// branches tells the common value of one line, the others are rewritten in place.
-void makeOneLine(Lines& out, size_t begin)
+// branches, inlined where a value is written, tells the common value of one line; the others
+// are rewritten apart.
+Q_ALWAYS_INLINE void makeOneLine(Lines& out, size_t begin)
 {
     // Room beyond the value, for its last units read eight at a time.
     out.room(8);
@@ -133,23 +152,14 @@ void makeOneLine(Lines& out, size_t begin)
     for (; i < size; ++i)
         breaks |= (units[i] == u'\n') | (units[i] == u'\r');
 #endif
-    if (!breaks)
-        return;
-    // Written no further than read: a pair becomes one space.
-    char16_t* at = units;
-    for (size_t k = 0; k < size; ++k) {
-        const char16_t c = units[k];
-        if (c == u'\r' && k + 1 < size && units[k + 1] == u'\n')
-            ++k;
-        *at++ = c == u'\r' || c == u'\n' ? u' ' : c;
-    }
-    out.truncate(size_t(at - out.at(0)));
+    if (breaks) [[unlikely]]
+        replaceLineBreaks(out, begin);
 }
 
 // A line's code at the end of the line.
 void appendCode(Lines& out, const LineCode& code)
 {
-    const qsizetype size = code.text.size();
+    const qsizetype size = code.size;
     // Room beyond the code for its whole block.
     char16_t* at = out.room(size_t(std::max(size, LineCode::Fixed)));
     if (size <= LineCode::Fixed)
