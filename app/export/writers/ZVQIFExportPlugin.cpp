@@ -345,7 +345,8 @@ bool ZVQIFExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
                             line.append(scratch.view());
                             return hasStart;
                         },
-                        [](qsizetype) { return true; }, transfer);
+                        // A start without a value was written above: its field is not read again.
+                        [&](qsizetype column) { return !readsStart || column != startColumn || hasStart; }, transfer);
                 }
             }
             out.append(QStringView(u"^\n"));
