@@ -46,9 +46,15 @@ QString lineCode(const QString& field)
 
 // QIF names the other account of a transfer in brackets where a category
 // stands: readers take it back as a transfer, not as an expense or an income.
-QString transferText(const ZVAbstractAccount* other)
+Q_NEVER_INLINE QString bracketedName(const ZVAbstractAccount& other)
 {
-    return other ? u'[' + oneLine(other->fullName()) + u']' : QString();
+    return u'[' + oneLine(other.fullName()) + u']';
+}
+
+// Inlined: nearly every split transfers nowhere.
+inline QString transferText(const ZVAbstractAccount* other)
+{
+    return other ? bracketedName(*other) : QString();
 }
 
 // The account every split of the transaction transfers to, if there is one.
