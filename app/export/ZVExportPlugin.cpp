@@ -498,12 +498,25 @@ enum class Reading { Variant, Text, Choice, Truth, Amount, Percent, Date, Catego
 // A fixed field of a transaction or a split read as its type, by its class's own getter called
 // straight: the getter its property names, without the property table's call between. Every
 // writer's date, texts, amounts and categories go this way.
-enum class Direct { None, Date, Text, Amount, Category, SplitComment, SplitAmount, SplitCategory };
+enum class Direct {
+    None, Date, Text, Amount, Category, SplitComment, SplitAmount, SplitCategory, SplitTruth, SplitText, SplitDecimal, SplitPercent
+};
 
 using TransactionText = const QString& (ZVAbstractTransaction::*)() const;
+using SplitTruth = bool (ZVAbstractTransactionSplit::*)() const;
+using SplitText = const QString& (ZVAbstractTransactionSplit::*)() const;
+using SplitDecimal = QBDecimal (ZVAbstractTransactionSplit::*)() const;
 
-// The straight reading of a key path already read as its type, and for a text its getter.
-Direct directOf(const QString& keyPath, bool splits, Reading reading, TransactionText& text)
+// A field's own getter, for the straight readings that call one of several.
+struct DirectGetter {
+    TransactionText text = nullptr;
+    SplitTruth splitTruth = nullptr;
+    SplitText splitText = nullptr;
+    SplitDecimal splitDecimal = nullptr;
+};
+
+// The straight reading of a key path already read as its type, and the getter it calls.
+Direct directOf(const QString& keyPath, bool splits, Reading reading, DirectGetter& getter)
 {
     using R = Reading;
     using D = Direct;
@@ -512,22 +525,31 @@ Direct directOf(const QString& keyPath, bool splits, Reading reading, Transactio
         Reading reading;
         const char16_t* keyPath;
         Direct direct;
-        TransactionText text;
+        DirectGetter getter;
     };
+    using S = ZVAbstractTransactionSplit;
     static const Straight straight[] = {
-        {true, R::Text, u"comment", D::SplitComment, nullptr},
-        {true, R::Amount, u"amount", D::SplitAmount, nullptr},
-        {true, R::Category, u"category", D::SplitCategory, nullptr},
-        {false, R::Date, u"date", D::Date, nullptr},
-        {false, R::Amount, u"amount", D::Amount, nullptr},
-        {false, R::Category, u"category", D::Category, nullptr},
-        {false, R::Text, u"name", D::Text, &ZVAbstractTransaction::name},
-        {false, R::Text, u"comment", D::Text, &ZVAbstractTransaction::comment},
-        {false, R::Text, u"number", D::Text, &ZVAbstractTransaction::number}};
+        {true, R::Text, u"comment", D::SplitComment, {}},
+        {true, R::Amount, u"amount", D::SplitAmount, {}},
+        {true, R::Category, u"category", D::SplitCategory, {}},
+        {false, R::Date, u"date", D::Date, {}},
+        {false, R::Amount, u"amount", D::Amount, {}},
+        {false, R::Category, u"category", D::Category, {}},
+        {false, R::Text, u"name", D::Text, {.text = &ZVAbstractTransaction::name}},
+        {false, R::Text, u"comment", D::Text, {.text = &ZVAbstractTransaction::comment}},
+        {false, R::Text, u"number", D::Text, {.text = &ZVAbstractTransaction::number}},
+        {true, R::Truth, u"ignoredInBudgets", D::SplitTruth, {.splitTruth = &S::isIgnoredInBudgets}},
+        {true, R::Truth, u"ignoredInReports", D::SplitTruth, {.splitTruth = &S::isIgnoredInReports}},
+        {true, R::Truth, u"ignoredInAverageBalance", D::SplitTruth, {.splitTruth = &S::isIgnoredInAverageBalance}},
+        {true, R::Truth, u"refund", D::SplitTruth, {.splitTruth = &S::isRefund}},
+        {true, R::Text, u"project", D::SplitText, {.splitText = &S::project}},
+        {true, R::Text, u"taxesCategory", D::SplitText, {.splitText = &S::taxesCategory}},
+        {true, R::Amount, u"amountWithoutTaxes", D::SplitDecimal, {.splitDecimal = &S::amountWithoutTaxes}},
+        {true, R::Amount, u"taxes", D::SplitDecimal, {.splitDecimal = &S::taxes}},
+        {true, R::Percent, u"taxesRate", D::SplitPercent, {.splitDecimal = &S::taxesRate}}};
     for (const Straight& entry : straight) {
         if (entry.splits == splits && entry.reading == reading && keyPath == QStringView(entry.keyPath)) {
-            if (entry.text)
-                text = entry.text;
+            getter = entry.getter;
             return entry.direct;
         }
     }
@@ -552,7 +574,7 @@ struct ZVExportPlugin::PreparedField {
     Reading reading = Reading::Variant;
     // For a source read through its getters: the getter called straight, if the field has one.
     Direct direct = Direct::None;
-    TransactionText transactionText = nullptr;
+    DirectGetter getter;
     // The stock transformer an amount or a date is read through.
     const AmountText* amountText = nullptr;
     const DateText* dateText = nullptr;
@@ -949,7 +971,7 @@ std::unique_ptr<ZVExportPlugin::Preparation> ZVExportPlugin::prepare() const
             if (splits && keyPath == u"ratio" && field.property && field.transformer)
                 field.ratio = field.transformer->target<RatioText>();
             field.reading = readingOf(field.property, field.transformer, field.possibleValues.has_value());
-            field.direct = directOf(keyPath, splits, field.reading, field.transactionText);
+            field.direct = directOf(keyPath, splits, field.reading, field.getter);
             field.byObject = field.property && field.transformer && field.reading == Reading::Variant && !field.ratio
                              && field.property->type.flags().testFlag(QMetaType::IsPointer);
             if (field.reading == Reading::Amount)
@@ -1260,6 +1282,13 @@ struct ZVExportPlugin::RecordState {
     QBDecimal splitAmount;
 };
 
+namespace {
+
+// Why a column read one by one has no text for a record (bits of the column plan).
+enum ColumnEmptiness : unsigned char { NoField = 1, TakenFromSplits = 2, NoInvestmentRecord = 4 };
+
+} // namespace
+
 // A writer's columns for cells(): the columns each prepared field feeds; for a record read column
 // by column, the field each column reads and the record read now.
 struct ZVExportPlugin::CellColumns {
@@ -1278,6 +1307,8 @@ struct ZVExportPlugin::CellColumns {
     RecordState record;
     const QList<ZVAbstractTransactionSplit*>* splits = nullptr;
     bool transactionByGetters = false;
+    // Some column is read through the transaction's investment record.
+    bool readsInvestmentRecord = false;
     std::vector<char> splitByGetters;
 };
 
@@ -1334,7 +1365,8 @@ struct LineOut {
     bool* number = nullptr;
     bool wrote = false;
 
-    void text(const QString&, qsizetype, QStringView text)
+    // Inlined where a column is read: a call would cost about what the copy does.
+    Q_ALWAYS_INLINE void text(const QString&, qsizetype, QStringView text)
     {
         line.append(text);
         wrote = true;
@@ -1399,7 +1431,7 @@ Q_ALWAYS_INLINE void readDirect(const Field& prepared, qsizetype index, const QB
         out.text(prepared.field, index, prepared.dateText->of(owner().date()));
         return;
     case D::Text: {
-        const QString& text = (owner().*prepared.transactionText)();
+        const QString& text = (owner().*prepared.getter.text)();
         if (!text.isNull())
             out.text(prepared.field, index, text);
         return;
@@ -1426,6 +1458,29 @@ Q_ALWAYS_INLINE void readDirect(const Field& prepared, qsizetype index, const QB
     case D::SplitCategory:
         writeCategory(split().category());
         return;
+    case D::SplitTruth: {
+        // As the truth reading writes it.
+        static const QString one = QStringLiteral("1");
+        static const QString zero = QStringLiteral("0");
+        out.text(prepared.field, index, (split().*prepared.getter.splitTruth)() ? one : zero);
+        return;
+    }
+    case D::SplitText: {
+        const QString& text = (split().*prepared.getter.splitText)();
+        if (!text.isNull())
+            out.text(prepared.field, index, text);
+        return;
+    }
+    case D::SplitDecimal:
+        writeAmount((split().*prepared.getter.splitDecimal)());
+        return;
+    case D::SplitPercent: {
+        // As the percent reading writes it.
+        const QBDecimal ratio = (split().*prepared.getter.splitDecimal)();
+        if (!ratio.isNaN())
+            out.amount(prepared.field, index, *prepared.percentText->text, ratio.decimalNumberByMultiplyingByPowerOf10(2), 3);
+        return;
+    }
     case D::None:
         break;
     }
@@ -1685,6 +1740,8 @@ const ZVExportedTransaction& ZVExportPlugin::formatted(ZVExportedTransaction& re
 void ZVExportPlugin::setCellColumns(const QStringList& transactionColumns, const QStringList& splitColumns)
 {
     cellColumns_ = std::make_unique<CellColumns>();
+    emptyWhen_.clear();
+    recordEmpties_ = 0;
     cellColumns_->transactionColumns = transactionColumns;
     cellColumns_->splitColumns = splitColumns;
     if (!onDemand_)
@@ -1713,6 +1770,16 @@ void ZVExportPlugin::setCellColumns(const QStringList& transactionColumns, const
     };
     cellColumns_->transactionSources = sourcesOf(onDemand_->transactionFields, transactionColumns);
     cellColumns_->splitSources = sourcesOf(onDemand_->splitFields, splitColumns);
+    emptyWhen_.assign(size_t(transactionColumns.size()), 0);
+    for (size_t column = 0; column < emptyWhen_.size(); ++column) {
+        const PreparedField* field = cellColumns_->transactionSources[column].field;
+        if (!field)
+            emptyWhen_[column] = NoField;
+        else
+            emptyWhen_[column] = (field->unreadWithSplits ? TakenFromSplits : 0)
+                                 | (field->throughInvestmentInfo ? NoInvestmentRecord : 0);
+        cellColumns_->readsInvestmentRecord |= (emptyWhen_[column] & NoInvestmentRecord) != 0;
+    }
 }
 
 const ZVExportedCells& ZVExportPlugin::cells(ZVExportedTransaction& record)
@@ -1771,6 +1838,8 @@ void ZVExportPlugin::readColumnsOf(ZVExportedTransaction& record)
     CellColumns& columns = *cellColumns_;
     columns.record = RecordState{};
     columns.splits = nullptr;
+    // Until the record is known, only a column without a field is known to stay empty.
+    recordEmpties_ = NoField;
     if (!onDemand_) {
         cells(record);
         return;
@@ -1792,6 +1861,14 @@ void ZVExportPlugin::readColumnsOf(ZVExportedTransaction& record)
     // Every field of a list reads the same class: each source is checked once for all.
     const QList<PreparedField>& transactionFields = onDemand_->transactionFields;
     columns.transactionByGetters = !transactionFields.isEmpty() && readsByGetters(transaction, transactionFields.first().reader);
+    if (!columns.splits->isEmpty())
+        recordEmpties_ |= TakenFromSplits;
+    // As appendColumnText() finds it: asked of the transaction straight only when read through its getters.
+    if (columns.transactionByGetters && columns.readsInvestmentRecord) {
+        columns.record.hasInvestmentInfo = transaction->investmentTransactionInfo() != nullptr;
+        if (!columns.record.hasInvestmentInfo)
+            recordEmpties_ |= NoInvestmentRecord;
+    }
     const QList<PreparedField>& splitFields = onDemand_->splitFields;
     columns.splitByGetters.resize(size_t(columns.splits->size()));
     for (qsizetype i = 0; i < columns.splits->size(); ++i)
@@ -1877,6 +1954,11 @@ bool ZVExportPlugin::appendSplitColumnText(qsizetype split, qsizetype column, ZV
     const ZVAbstractTransactionSplit& object = *(*columns.splits)[split];
     const bool byGetters = columns.splitByGetters[size_t(split)] != 0;
     LineOut out{line, number};
+    if (byGetters && field.direct == Direct::SplitTruth) {
+        // One unit, as readDirect() writes it.
+        line.append((object.*field.getter.splitTruth)() ? u'1' : u'0');
+        return true;
+    }
     if (byGetters && field.direct != Direct::None) {
         readDirect(field, source.index, object, columns.record, out);
         return out.wrote;
@@ -1955,6 +2037,8 @@ bool ZVExportPlugin::writeAccountsFormattingOnDemand(const ZVExportedAccountList
     }
     lastFormatted_.reset();
     cellColumns_.reset();
+    emptyWhen_.clear();
+    recordEmpties_ = 0;
     onDemand_.reset();
     onDemandSink_ = nullptr;
     progress_ = nullptr;

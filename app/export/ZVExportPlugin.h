@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <optional>
 
@@ -180,6 +181,13 @@ protected:
     // number when given; a text copied as it is leaves it.
     bool appendColumnText(qsizetype column, ZVExportLine& line, bool* number = nullptr);
     bool appendSplitColumnText(qsizetype split, qsizetype column, ZVExportLine& line, bool* number = nullptr);
+    // False when appendColumnText() would append nothing for the record read now, told without a
+    // call: a column no field feeds, one its splits give instead, or one read through an
+    // investment record the transaction lacks. A writer skips such a column's reading.
+    bool columnMayHaveText(qsizetype column) const
+    {
+        return (size_t(column) >= emptyWhen_.size()) || (emptyWhen_[size_t(column)] & recordEmpties_) == 0;
+    }
     // The transaction fields the writer takes from each split instead when the
     // transaction has splits: formatted only for a transaction without any.
     virtual QSet<QString> fieldsTakenFromSplits() const { return {}; }
@@ -231,4 +239,8 @@ private:
     ZVExportTextSink* onDemandSink_ = nullptr;
     ZVExportProgress* progress_ = nullptr;
     std::unique_ptr<CellColumns> cellColumns_;
+    // The per-run plan of the transaction columns read one by one: for each, the reasons (bits of
+    // ColumnEmptiness) that leave it without a text; and the reasons that hold for the record read now.
+    std::vector<unsigned char> emptyWhen_;
+    unsigned char recordEmpties_ = 0;
 };

@@ -380,6 +380,14 @@ TEST_F(ZVExportPluginTest, FormattedValuesAreThoseEachFieldReadsAlone)
     second->setRefund(true);
     second->setIgnoredInBudgets(true);
     second->setTaxesRate(decimal("0.1234567"), false);
+    // Every split field a getter reads straight, set on one split or the other: each must read
+    // what its property reads.
+    second->setProject("Roof");
+    second->setIgnoredInReports(true);
+    ZVAbstractTransactionSplit* first = cafe->splits().first();
+    first->setTaxesCategory("VAT");
+    first->setProject("");
+    first->setIgnoredInAverageBalance(true);
     ZVTransaction* rent = book(tokyo, "Rent", "-1500.5");
     rent->setDate(QDateTime(QDate(2024, 2, 29), QTime(12, 0), Qt::UTC));
     ZVTransaction* plain = book(current, "", "0");
@@ -416,9 +424,12 @@ TEST_F(ZVExportPluginTest, FormattedValuesAreThoseEachFieldReadsAlone)
         }
     }
     EXPECT_GT(compared, 80);
-    const ZVExportedValues& first = accounts[0]->keptTransactions()[0]->values();
-    EXPECT_EQ(first.value(QBLocalizedString("date")).toString(), QStringLiteral("1999-12-31 23:30"));
-    EXPECT_EQ(first.value(QBLocalizedString("name")).toString(), QString::fromUtf8("Café ☕ 日本 \U0001F600"));
+    const ZVExportedValues& values = accounts[0]->keptTransactions()[0]->values();
+    EXPECT_EQ(values.value(QBLocalizedString("date")).toString(), QStringLiteral("1999-12-31 23:30"));
+    EXPECT_EQ(values.value(QBLocalizedString("name")).toString(), QString::fromUtf8("Café ☕ 日本 \U0001F600"));
+    const ZVExportedValues& firstSplit = accounts[0]->keptTransactions()[0]->splits()[0];
+    EXPECT_EQ(firstSplit.value(QBLocalizedString("taxesCategory")).toString(), QStringLiteral("VAT"));
+    EXPECT_EQ(firstSplit.value(QBLocalizedString("ignoredInAverageBalance")).toString(), QStringLiteral("1"));
 }
 
 // The writers of texts read each record's cells as they go: what they write must be what

@@ -82,15 +82,28 @@ namespace {
 
 using Line = ZVExportLine;
 
+// The run's separator, told once: whether it is one unit, and which, held where each cell looks.
+struct Separator {
+    explicit Separator(const QString& text)
+        : text(&text)
+        , single(text.size() == 1 ? char16_t(text.front().unicode()) : u'\0')
+        , isSingle(text.size() == 1)
+    {
+    }
+    const QString* text;
+    char16_t single;
+    bool isSingle;
+};
+
 // Printable ASCII other than the quote and a one-character separator, not starting with a
 // space: a text the quoting rule leaves as it is, found in one pass over the common case.
 // Readable units from the text's start (its size at least): a last part shorter than eight is
 // read as eight when they allow, the units beyond the text not looked at.
-Q_ALWAYS_INLINE bool isPlainCell(QStringView text, const QString& separator, qsizetype readable)
+Q_ALWAYS_INLINE bool isPlainCell(QStringView text, Separator separator, qsizetype readable)
 {
-    if (separator.size() != 1 || text.isEmpty() || text.front() == u' ')
+    if (!separator.isSingle || text.isEmpty() || text.front() == u' ')
         return text.isEmpty();
-    const char16_t single = separator.front().unicode();
+    const char16_t single = separator.single;
     // Every character looked at without a branch: cells are short and nearly all plain.
     const char16_t* units = text.utf16();
     bool quoted = false;
@@ -130,21 +143,21 @@ Q_ALWAYS_INLINE bool isPlainCell(QStringView text, const QString& separator, qsi
 }
 
 // A cell's separator, where the cell begins; the cell's text follows it.
-inline void appendSeparator(Line& line, const QString& separator, bool first)
+inline void appendSeparator(Line& line, Separator separator, bool first)
 {
     if (first)
         return;
-    if (separator.size() == 1)
-        line.append(char16_t(separator.front().unicode()));
+    if (separator.isSingle)
+        line.append(separator.single);
     else
-        line.append(QStringView(separator));
+        line.append(QStringView(*separator.text));
 }
 
 // The cell's text, from begin to the line's end, quoted as QB::CSVLineWithSeparator quotes it, if the rule says so.
-Q_NEVER_INLINE void quoteCellByTheRule(Line& line, size_t begin, const QString& separator)
+Q_NEVER_INLINE void quoteCellByTheRule(Line& line, size_t begin, Separator separator)
 {
     const QStringView text(line.at(begin), qsizetype(line.size() - begin));
-    if (!QB::CSVFieldNeedsQuotes(QString::fromRawData(text.data(), text.size()), separator))
+    if (!QB::CSVFieldNeedsQuotes(QString::fromRawData(text.data(), text.size()), *separator.text))
         return;
     const std::u16string units(text.utf16(), size_t(text.size()));
     line.truncate(begin);
@@ -162,8 +175,11 @@ Q_NEVER_INLINE void quoteCellByTheRule(Line& line, size_t begin, const QString& 
 
 // Nearly every cell is plain: found where the cell is written; anything else is looked at by the
 // rule itself, in place.
-Q_ALWAYS_INLINE void quoteCell(Line& line, size_t begin, const QString& separator)
+Q_ALWAYS_INLINE void quoteCell(Line& line, size_t begin, Separator separator)
 {
+    // An empty cell is plain.
+    if (line.size() == begin)
+        return;
     // Room beyond the cell, for its last units read eight at a time.
     line.room(8);
     const QStringView text(line.at(begin), qsizetype(line.size() - begin));
@@ -172,7 +188,7 @@ Q_ALWAYS_INLINE void quoteCell(Line& line, size_t begin, const QString& separato
 }
 
 // A cell of that text.
-void appendCell(Line& line, QStringView text, const QString& separator, bool first)
+void appendCell(Line& line, QStringView text, Separator separator, bool first)
 {
     appendSeparator(line, separator, first);
     const size_t begin = line.size();
@@ -210,7 +226,8 @@ QSet<QString> ZVCSVExportPlugin::fieldsTakenFromSplits() const
 
 bool ZVCSVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVExportTextSink& sink)
 {
-    const QString separator = separator_ ? separator_->character() : QStringLiteral(";");
+    const QString separatorText = separator_ ? separator_->character() : QStringLiteral(";");
+    const Separator separator(separatorText);
     const QStringList& fields = transactionsFields();
     QStringList splitOnly;
     for (const QString& field : splitsFields()) {
@@ -226,7 +243,7 @@ bool ZVCSVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
         header.append(accountNumberColumn_);
     for (const QString& field : fields + splitOnly)
         header.append(field);
-    sink << QB::CSVLineWithSeparator(header, separator);
+    sink << QB::CSVLineWithSeparator(header, separatorText);
 
     QSet<QString> splitFieldSet(splitsFields().cbegin(), splitsFields().cend());
     const QSet<QString> comments = commentFields(splitsMapping());
@@ -247,7 +264,7 @@ bool ZVCSVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
     auto appendColumn = [&](Line& line, qsizetype column, bool first) {
         appendSeparator(line, separator, first);
         const size_t begin = line.size();
-        if (appendColumnText(column, line))
+        if (columnMayHaveText(column) && appendColumnText(column, line))
             quoteCell(line, begin, separator);
     };
     Line line;
@@ -296,7 +313,7 @@ bool ZVCSVExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
                     const size_t begin = line.size();
                     appendSplitColumnText(split, i, line);
                     // A split without a comment shows the transaction's.
-                    if (line.size() == begin && comment[i])
+                    if (line.size() == begin && comment[i] && columnMayHaveText(i))
                         appendColumnText(i, line);
                     quoteCell(line, begin, separator);
                     ++i;

@@ -46,9 +46,15 @@ QString lineCode(const QString& field)
 
 // QIF names the other account of a transfer in brackets where a category
 // stands: readers take it back as a transfer, not as an expense or an income.
-QString transferText(const ZVAbstractAccount* other)
+Q_NEVER_INLINE QString bracketedName(const ZVAbstractAccount& other)
 {
-    return other ? u'[' + oneLine(other->fullName()) + u']' : QString();
+    return u'[' + oneLine(other.fullName()) + u']';
+}
+
+// Inlined: nearly every split transfers nowhere.
+inline QString transferText(const ZVAbstractAccount* other)
+{
+    return other ? bracketedName(*other) : QString();
 }
 
 // The account every split of the transaction transfers to, if there is one.
@@ -82,10 +88,12 @@ struct LineCode {
     static constexpr qsizetype Fixed = 8;
     explicit LineCode(const QString& text)
         : text(text)
+        , size(text.size())
     {
         std::copy_n(QStringView(text).utf16(), std::min(text.size(), Fixed), units);
     }
     QString text;
+    qsizetype size;
     char16_t units[Fixed] = {};
 };
 
@@ -108,9 +116,26 @@ struct LineFields {
 // One transaction's lines, reused: each line asks for its room once.
 using Lines = ZVExportLine;
 
+// The units from begin to the line's end, which hold a line break, made one line in place.
+Q_NEVER_INLINE void replaceLineBreaks(Lines& out, size_t begin)
+{
+    char16_t* const units = out.at(begin);
+    const size_t size = out.size() - begin;
+    // Written no further than read: a pair becomes one space.
+    char16_t* at = units;
+    for (size_t k = 0; k < size; ++k) {
+        const char16_t c = units[k];
+        if (c == u'\r' && k + 1 < size && units[k + 1] == u'\n')
+            ++k;
+        *at++ = c == u'\r' || c == u'\n' ? u' ' : c;
+    }
+    out.truncate(size_t(at - out.at(0)));
+}
+
 // The units from begin to the line's end made one line as oneLine() makes it: the scan without
-// branches tells the common value of one line, the others are rewritten in place.
-void makeOneLine(Lines& out, size_t begin)
+// branches, inlined where a value is written, tells the common value of one line; the others
+// are rewritten apart.
+Q_ALWAYS_INLINE void makeOneLine(Lines& out, size_t begin)
 {
     // Room beyond the value, for its last units read eight at a time.
     out.room(8);
@@ -133,23 +158,14 @@ void makeOneLine(Lines& out, size_t begin)
     for (; i < size; ++i)
         breaks |= (units[i] == u'\n') | (units[i] == u'\r');
 #endif
-    if (!breaks)
-        return;
-    // Written no further than read: a pair becomes one space.
-    char16_t* at = units;
-    for (size_t k = 0; k < size; ++k) {
-        const char16_t c = units[k];
-        if (c == u'\r' && k + 1 < size && units[k + 1] == u'\n')
-            ++k;
-        *at++ = c == u'\r' || c == u'\n' ? u' ' : c;
-    }
-    out.truncate(size_t(at - out.at(0)));
+    if (breaks) [[unlikely]]
+        replaceLineBreaks(out, begin);
 }
 
 // A line's code at the end of the line.
 void appendCode(Lines& out, const LineCode& code)
 {
-    const qsizetype size = code.text.size();
+    const qsizetype size = code.size;
     // Room beyond the code for its whole block.
     char16_t* at = out.room(size_t(std::max(size, LineCode::Fixed)));
     if (size <= LineCode::Fixed)
@@ -160,9 +176,10 @@ void appendCode(Lines& out, const LineCode& code)
 }
 
 // The lines of one record's transaction or split: each field with a value as its
-// code, its text made one line, and the line feed.
-template <typename Read>
-void appendFields(Lines& out, const LineFields& lines, const Read& read, const QString& transfer)
+// code, its text made one line, and the line feed. A field the run's plan knows to be empty
+// for the record is not read.
+template <typename Read, typename MayHaveText>
+void appendFields(Lines& out, const LineFields& lines, const Read& read, const MayHaveText& mayHaveText, const QString& transfer)
 {
     for (qsizetype i = 0; i < lines.fields.size(); ++i) {
         const LineCode& code = lines.codes[size_t(i)];
@@ -173,6 +190,8 @@ void appendFields(Lines& out, const LineFields& lines, const Read& read, const Q
             out.append(u'\n');
             continue;
         }
+        if (!mayHaveText(i))
+            continue;
         const size_t lineStart = out.size();
         appendCode(out, code);
         const size_t valueStart = out.size();
@@ -306,7 +325,7 @@ bool ZVQIFExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
             out.clear();
             appendFields(
                 out, transactionLines, [&](qsizetype column, Lines& line, bool& number) { return appendColumnText(column, line, &number); },
-                transferText(commonLinkedAccount(transaction)));
+                [&](qsizetype column) { return columnMayHaveText(column); }, transferText(commonLinkedAccount(transaction)));
             const qsizetype splits = columnsSplitCount();
             auto splitColumn = [&](qsizetype split, qsizetype column) {
                 scratch.clear();
@@ -332,7 +351,8 @@ bool ZVQIFExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
                             line.append(scratch.view());
                             return hasStart;
                         },
-                        transfer);
+                        // A start without a value was written above: its field is not read again.
+                        [&](qsizetype column) { return !readsStart || column != startColumn || hasStart; }, transfer);
                 }
             }
             out.append(QStringView(u"^\n"));
