@@ -260,6 +260,14 @@ TEST(PointerComparisons, AnswerByAddressAsTwoPointersOfOneTypeCompare)
          [](const Marker* m) { return m == &markers[1]; }},
         {"another pointer type", comparison("==", QVariant::fromValue(&other)), [](const Marker*) { return false; }},
         {"not another pointer type", comparison("!=", QVariant::fromValue(&other)), [](const Marker*) { return true; }},
+        // Compounds mix the getter's pointer with the general path within one evaluation.
+        {"not equal and not another type",
+         QBPredicate::andPredicate({comparison("!=", marker(&markers[1])), comparison("!=", QVariant::fromValue(&other))}),
+         [](const Marker* m) { return m != &markers[1]; }},
+        {"another type or in",
+         QBPredicate::orPredicate({comparison("==", QVariant::fromValue(&other)),
+                                   QBPredicate::notPredicate(comparison("IN", QVariantList{marker(&markers[0])}))}),
+         [](const Marker* m) { return m != &markers[0]; }},
     };
     std::vector<std::unique_ptr<MarkedItem>> items;
     QVariantList list;
@@ -272,6 +280,10 @@ TEST(PointerComparisons, AnswerByAddressAsTwoPointersOfOneTypeCompare)
         QVariantList expected;
         for (const auto& item : items) {
             EXPECT_EQ(test.predicate.evaluateWithObject(qbWrap(item.get())), test.expected(item->marker()));
+            // Prepared for the class, given the object itself or its QVariant.
+            const QBPredicate::Evaluator evaluator(test.predicate, &item->objectClass());
+            EXPECT_EQ(evaluator.evaluateWithObject(static_cast<const QBRuntimeObject*>(item.get())), test.expected(item->marker()));
+            EXPECT_EQ(evaluator.evaluateWithObject(qbWrap(item.get())), test.expected(item->marker()));
             if (test.expected(item->marker()))
                 expected.append(qbWrap(item.get()));
         }
