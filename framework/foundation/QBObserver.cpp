@@ -167,7 +167,7 @@ public:
             lastClass_ = cls;
             last_ = found->second.get();
         }
-        return last_->evaluateWithObject(qbWrap(object));
+        return last_->evaluateWithObject(static_cast<const QBRuntimeObject*>(object));
     }
 
 private:

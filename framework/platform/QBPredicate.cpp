@@ -669,6 +669,33 @@ QVariantList QBPredicate::filteredArray(const QVariantList& elements) const
 }
 
 
+namespace {
+
+// What one evaluation is about: the object, and its QVariant, which is made only when a
+// comparison reads the general way.
+class EvaluatedObject {
+public:
+    explicit EvaluatedObject(const QVariant& value) : receiver_(qbUnwrap(value)), value_(&value) {}
+    explicit EvaluatedObject(const QBRuntimeObject* object) : receiver_(object) {}
+    EvaluatedObject(const EvaluatedObject&) = delete;
+    EvaluatedObject& operator=(const EvaluatedObject&) = delete;
+
+    const QBRuntimeObject* receiver() const { return receiver_; }
+    const QVariant& value()
+    {
+        if (!value_)
+            value_ = &made_.emplace(qbWrap(receiver_));
+        return *value_;
+    }
+
+private:
+    const QBRuntimeObject* receiver_;
+    const QVariant* value_ = nullptr;
+    std::optional<QVariant> made_;
+};
+
+} // namespace
+
 // One node of the predicate's tree, with readers for its key-path sides.
 struct QBPredicate::Evaluator::Node {
     const QBPredicate::Data* data = nullptr;
@@ -685,11 +712,11 @@ struct QBPredicate::Evaluator::Node {
 
     Node(const QBPredicate& predicate, const QBClass* cls);
     void prepareConstantPointers();
-    bool evaluate(const QVariant& object) const;
+    bool evaluate(EvaluatedObject& object) const;
     QVariant value(const QBExpression& expression, const std::optional<QBKeyPathReader>& reader,
-                   const QVariant& object) const
+                   EvaluatedObject& object) const
     {
-        return reader ? reader->read(object) : expression.expressionValueWithObject(object);
+        return reader ? reader->read(object.value()) : expression.expressionValueWithObject(object.value());
     }
 };
 
@@ -768,7 +795,7 @@ void QBPredicate::Evaluator::Node::prepareConstantPointers()
     }
 }
 
-bool QBPredicate::Evaluator::Node::evaluate(const QVariant& object) const
+bool QBPredicate::Evaluator::Node::evaluate(EvaluatedObject& object) const
 {
     switch (data->kind) {
     case Kind::True:
@@ -798,7 +825,7 @@ bool QBPredicate::Evaluator::Node::evaluate(const QVariant& object) const
         break;
     }
     if (constantPointerType.isValid()) {
-        const QBRuntimeObject* receiver = qbUnwrap(object);
+        const QBRuntimeObject* receiver = object.receiver();
         const QBProperty* property = receiver ? left->directProperty(receiver) : nullptr;
         if (property && property->type == constantPointerType && property->getPointer) {
             const void* pointer = property->getPointer(*receiver);
@@ -807,7 +834,7 @@ bool QBPredicate::Evaluator::Node::evaluate(const QVariant& object) const
         }
     }
     if (constantAffix) {
-        const QBRuntimeObject* receiver = qbUnwrap(object);
+        const QBRuntimeObject* receiver = object.receiver();
         const QBProperty* property = left->directProperty(receiver);
         if (QString leftText; property && property->readExact(*receiver, &leftText)) {
             // A null text stands for none, as in the general comparison.
@@ -817,7 +844,7 @@ bool QBPredicate::Evaluator::Node::evaluate(const QVariant& object) const
     }
     bool result = false;
     if (data->number.kind != NumberComparison::None && left) {
-        const QBRuntimeObject* receiver = qbUnwrap(object);
+        const QBRuntimeObject* receiver = object.receiver();
         if (const QBProperty* property = left->directProperty(receiver))
             if (data->number.evaluateProperty(data->operatorType, *property, *receiver, &result))
                 return result;
@@ -837,8 +864,10 @@ QBPredicate::Data::Prepared::~Prepared()
 
 std::optional<bool> QBPredicate::Data::Prepared::evaluate(const QBPredicate& predicate, const QVariant& object) const
 {
-    if (const Evaluator::Node* prepared = rootFor(predicate, object))
-        return prepared->evaluate(object);
+    if (const Evaluator::Node* prepared = rootFor(predicate, object)) {
+        EvaluatedObject evaluated(object);
+        return prepared->evaluate(evaluated);
+    }
     return std::nullopt;
 }
 
@@ -875,7 +904,14 @@ QBPredicate::Evaluator::~Evaluator() = default;
 
 bool QBPredicate::Evaluator::evaluateWithObject(const QVariant& object) const
 {
-    return root_->evaluate(object);
+    EvaluatedObject evaluated(object);
+    return root_->evaluate(evaluated);
+}
+
+bool QBPredicate::Evaluator::evaluateWithObject(const QBRuntimeObject* object) const
+{
+    EvaluatedObject evaluated(object);
+    return root_->evaluate(evaluated);
 }
 
 std::optional<QBPredicate> QBPredicate::transformUsingBlock(const ComparisonTransform& transform) const

@@ -134,6 +134,9 @@ public:
         Evaluator(const QBPredicate& predicate, const QBClass* cls);
         ~Evaluator();
         bool evaluateWithObject(const QVariant& object) const;
+        // The same answer; the object is wrapped in a QVariant only for a comparison
+        // that cannot read it through its getter.
+        bool evaluateWithObject(const QBRuntimeObject* object) const;
 
         struct Node; // (internal)
 

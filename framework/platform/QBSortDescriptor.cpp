@@ -17,6 +17,7 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <span>
 #include <vector>
 
 using namespace QBPredicateValues;
@@ -443,6 +444,32 @@ bool collect(KeyCollector& collector, qsizetype i, const QBKeyPathReader& reader
     return collector.add(i, value());
 }
 
+// The list being sorted: values, or objects given as themselves (a plain pointer list
+// needs no QVariant per element; one is made only where a value is read the general way).
+class SortElements {
+public:
+    explicit SortElements(const QVariantList& values) : values_(&values), size_(values.size()) {}
+    explicit SortElements(std::span<const QBRuntimeObject* const> objects)
+        : objects_(objects.data()), size_(qsizetype(objects.size()))
+    {
+    }
+
+    qsizetype size() const { return size_; }
+    const QBRuntimeObject* object(qsizetype k) const { return values_ ? qbUnwrap((*values_)[k]) : objects_[k]; }
+    QVariant value(qsizetype k) const { return values_ ? (*values_)[k] : qbWrap(objects_[k]); }
+    const QBClass* classOfFirstObject() const
+    {
+        if (values_)
+            return QBKeyPathReader::classOfFirstObject(*values_);
+        return size_ > 0 && objects_[0] ? &objects_[0]->objectClass() : nullptr;
+    }
+
+private:
+    const QVariantList* values_ = nullptr;
+    const QBRuntimeObject* const* objects_ = nullptr;
+    qsizetype size_ = 0;
+};
+
 // One element in the order the keys are read: its object (none for a plain value) and
 // its place in the list.
 struct Reading {
@@ -455,7 +482,7 @@ struct Reading {
 // objects come in its hash order, and a read that misses the cache is the sort's largest
 // cost). Empty, for the list's own order, when the list is short or holds no objects.
 // A stable radix sort of the page numbers: elements of one page keep the list's order.
-std::vector<Reading> readingOrder(const QVariantList& elements)
+std::vector<Reading> readingOrder(const SortElements& elements)
 {
     constexpr qsizetype worthIt = 4096;
     const qsizetype n = elements.size();
@@ -463,8 +490,8 @@ std::vector<Reading> readingOrder(const QVariantList& elements)
         return {};
     quintptr lowest = std::numeric_limits<quintptr>::max();
     quintptr highest = 0;
-    for (const QVariant& element : elements)
-        if (const QBRuntimeObject* object = qbUnwrap(element)) {
+    for (qsizetype i = 0; i < n; ++i)
+        if (const QBRuntimeObject* object = elements.object(i)) {
             lowest = std::min(lowest, quintptr(object));
             highest = std::max(highest, quintptr(object));
         }
@@ -480,7 +507,7 @@ std::vector<Reading> readingOrder(const QVariantList& elements)
     };
     std::vector<Entry> entries(static_cast<size_t>(n));
     for (qsizetype i = 0; i < n; ++i) {
-        const QBRuntimeObject* object = qbUnwrap(elements[i]);
+        const QBRuntimeObject* object = elements.object(i);
         entries[size_t(i)] = {object ? (quintptr(object) - lowest) >> shift : 0, {object, quint32(i)}};
     }
     constexpr int digitBits = 11;
@@ -506,20 +533,20 @@ std::vector<Reading> readingOrder(const QVariantList& elements)
 // hand (a list of objects spread over the heap costs a cache miss per visit). The keys
 // are in reading order: the k-th of each descriptor is that of read[k] (of element k
 // when read is empty).
-std::vector<DescriptorKeys> keysFor(const QList<QBSortDescriptor>& descriptors, const QVariantList& elements,
+std::vector<DescriptorKeys> keysFor(const QList<QBSortDescriptor>& descriptors, const SortElements& elements,
                                     const std::vector<Reading>& read, std::vector<QBSortValueKind>* kinds)
 {
-    const QBClass* cls = QBKeyPathReader::classOfFirstObject(elements);
+    const QBClass* cls = elements.classOfFirstObject();
     const size_t count = size_t(descriptors.size());
     const qsizetype n = elements.size();
     const auto objectAt = [&](qsizetype k) {
-        return read.empty() ? qbUnwrap(elements[k]) : read[size_t(k)].object;
+        return read.empty() ? elements.object(k) : read[size_t(k)].object;
     };
     // A plain value is read from the list; an object, as its reader reads its QVariant.
     const auto valueAt = [&](const QBKeyPathReader& reader, qsizetype k) {
         if (const QBRuntimeObject* object = objectAt(k))
             return reader.read(object);
-        return reader.read(elements[read.empty() ? k : qsizetype(read[size_t(k)].input)]);
+        return reader.read(elements.value(read.empty() ? k : qsizetype(read[size_t(k)].input)));
     };
     std::vector<QBKeyPathReader> readers;
     std::vector<KeyCollector> collectors;
@@ -696,19 +723,26 @@ QVariantList qbSortedArrayUsingDescriptors(const QVariantList& elements, const Q
     return sorted;
 }
 
-QVariantList qbSortedArrayUsingDescriptors(const QVariantList& elements, const QList<QBSortDescriptor>& descriptors,
-                                           QBSortReport* report)
+namespace {
+
+// What a sort of fewer than two elements, or by no descriptor, reports.
+void startReport(QBSortReport* report, qsizetype n, const QList<QBSortDescriptor>& descriptors)
 {
-    if (report) {
-        report->equalToPrevious.assign(size_t(elements.size()), 0);
-        if (descriptors.isEmpty() && elements.size() > 1)
-            std::fill(report->equalToPrevious.begin() + 1, report->equalToPrevious.end(), 1);
-        report->inputs.resize(size_t(elements.size()));
-        std::iota(report->inputs.begin(), report->inputs.end(), quint32(0));
-        report->kinds.assign(size_t(descriptors.size()), QBSortValueKind::Mixed);
-    }
-    if (descriptors.isEmpty() || elements.size() < 2)
-        return elements;
+    if (!report)
+        return;
+    report->equalToPrevious.assign(size_t(n), 0);
+    if (descriptors.isEmpty() && n > 1)
+        std::fill(report->equalToPrevious.begin() + 1, report->equalToPrevious.end(), 1);
+    report->inputs.resize(size_t(n));
+    std::iota(report->inputs.begin(), report->inputs.end(), quint32(0));
+    report->kinds.assign(size_t(descriptors.size()), QBSortValueKind::Mixed);
+}
+
+// The elements' places in the list, in sorted order; the report (when asked) describes
+// that order. Expects two elements or more and a descriptor.
+std::vector<quint32> sortedPlaces(const SortElements& elements, const QList<QBSortDescriptor>& descriptors,
+                                  QBSortReport* report)
+{
     const qsizetype n = elements.size();
     const std::vector<Reading> read = readingOrder(elements);
     const std::vector<DescriptorKeys> keys = keysFor(descriptors, elements, read, report ? &report->kinds : nullptr);
@@ -742,9 +776,36 @@ QVariantList qbSortedArrayUsingDescriptors(const QVariantList& elements, const Q
             if (i > 0)
                 report->equalToPrevious[i] = compareRecords(records[i - 1], records[i], keys, descriptors) == 0 ? 1 : 0;
         }
+    std::vector<quint32> places(records.size());
+    for (size_t i = 0; i < records.size(); ++i)
+        places[i] = records[i].input;
+    return places;
+}
+
+} // namespace
+
+QVariantList qbSortedArrayUsingDescriptors(const QVariantList& elements, const QList<QBSortDescriptor>& descriptors,
+                                           QBSortReport* report)
+{
+    startReport(report, elements.size(), descriptors);
+    if (descriptors.isEmpty() || elements.size() < 2)
+        return elements;
     QVariantList out;
-    out.reserve(n);
-    for (const SortRecord& record : records)
-        out.append(elements[record.input]);
+    out.reserve(elements.size());
+    for (const quint32 place : sortedPlaces(SortElements(elements), descriptors, report))
+        out.append(elements[place]);
     return out;
+}
+
+std::vector<quint32> qbSortedPlacesUsingDescriptors(std::span<const QBRuntimeObject* const> objects,
+                                                    const QList<QBSortDescriptor>& descriptors, QBSortReport* report)
+{
+    const qsizetype n = qsizetype(objects.size());
+    startReport(report, n, descriptors);
+    if (descriptors.isEmpty() || n < 2) {
+        std::vector<quint32> places(objects.size());
+        std::iota(places.begin(), places.end(), quint32(0));
+        return places;
+    }
+    return sortedPlaces(SortElements(objects), descriptors, report);
 }

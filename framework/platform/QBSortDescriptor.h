@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <span>
+#include <type_traits>
 #include <vector>
 
 class QBRuntimeObject;
@@ -83,17 +85,32 @@ QVariantList qbSortedArrayUsingDescriptors(const QVariantList& elements, const Q
 QVariantList qbSortedArrayUsingDescriptors(const QVariantList& elements, const QList<QBSortDescriptor>& descriptors,
                                            QBSortReport* report);
 
+// The same sort of objects given as themselves: the places in the list of the sorted
+// objects, in order.
+std::vector<quint32> qbSortedPlacesUsingDescriptors(std::span<const QBRuntimeObject* const> objects,
+                                                    const QList<QBSortDescriptor>& descriptors,
+                                                    QBSortReport* report = nullptr);
+
 template <class T, class Report = std::vector<char>>
 QList<T*> qbSortedArrayUsingDescriptors(const QList<T*>& objects, const QList<QBSortDescriptor>& descriptors,
                                         Report* report = nullptr)
 {
-    QVariantList wrapped;
-    wrapped.reserve(objects.size());
+    std::vector<const QBRuntimeObject*> runtime;
+    runtime.reserve(size_t(objects.size()));
     for (T* object : objects)
-        wrapped.append(qbWrap(object));
+        runtime.push_back(object);
+    QBSortReport full;
+    QBSortReport* wanted = nullptr;
+    if constexpr (std::is_same_v<Report, QBSortReport>)
+        wanted = report;
+    else if (report)
+        wanted = &full;
     QList<T*> out;
     out.reserve(objects.size());
-    for (const QVariant& v : qbSortedArrayUsingDescriptors(wrapped, descriptors, report))
-        out.append(static_cast<T*>(qbUnwrap(v)));
+    for (const quint32 place : qbSortedPlacesUsingDescriptors(runtime, descriptors, wanted))
+        out.append(objects.at(qsizetype(place)));
+    if constexpr (!std::is_same_v<Report, QBSortReport>)
+        if (report)
+            *report = std::move(full.equalToPrevious);
     return out;
 }

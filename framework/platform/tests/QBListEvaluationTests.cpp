@@ -151,6 +151,20 @@ QVariantList referenceSort(const QVariantList& elements, const QList<QBSortDescr
     return out;
 }
 
+// The same list of objects sorted as a list of pointers (no QVariant per element), wrapped
+// again to be held to the list's own sort.
+template <class Report>
+QVariantList sortedAsPointers(const QVariantList& wrapped, const QList<QBSortDescriptor>& descriptors, Report* report)
+{
+    QList<QBRuntimeObject*> pointers;
+    for (const QVariant& element : wrapped)
+        pointers.append(qbUnwrap(element));
+    QVariantList out;
+    for (QBRuntimeObject* object : qbSortedArrayUsingDescriptors(pointers, descriptors, report))
+        out.append(qbWrap(object));
+    return out;
+}
+
 } // namespace
 
 TEST_F(ListEvaluation, SortsAsTheDescriptorsCompare)
@@ -170,6 +184,8 @@ TEST_F(ListEvaluation, SortsAsTheDescriptorsCompare)
         SCOPED_TRACE(descriptors.first().key().toStdString() + " " + descriptors[1].key().toStdString());
         EXPECT_EQ(qbSortedArrayUsingDescriptors(objects, descriptors), referenceSort(objects, descriptors));
         EXPECT_EQ(qbSortedArrayUsingDescriptors(mixed, descriptors), referenceSort(mixed, descriptors));
+        EXPECT_EQ(sortedAsPointers(objects, descriptors, static_cast<std::vector<char>*>(nullptr)),
+                  referenceSort(objects, descriptors));
     }
 }
 
@@ -216,6 +232,26 @@ TEST_F(ListEvaluation, LongListsSortAsTheDescriptorsCompare)
             EXPECT_FALSE(named[report.inputs[k]]++);
         }
     }
+    // Objects given as pointers, none among them, sort and report as their QVariants do.
+    QVariantList pointers = shuffled;
+    pointers.removeIf([](const QVariant& element) { return !qbUnwrap(element); });
+    pointers += QVariantList(pointers.crbegin(), pointers.crend());
+    for (qsizetype k = 0; k < pointers.size(); k += 97)
+        pointers[k] = qbWrap(static_cast<QBRuntimeObject*>(nullptr));
+    ASSERT_GT(pointers.size(), 4096);
+    for (const auto& descriptors : cases) {
+        SCOPED_TRACE("pointers " + descriptors.first().key().toStdString());
+        QBSortReport expectedReport, report;
+        const QVariantList expected = qbSortedArrayUsingDescriptors(pointers, descriptors, &expectedReport);
+        EXPECT_EQ(expected, referenceSort(pointers, descriptors));
+        EXPECT_EQ(sortedAsPointers(pointers, descriptors, &report), expected);
+        EXPECT_EQ(report.equalToPrevious, expectedReport.equalToPrevious);
+        EXPECT_EQ(report.inputs, expectedReport.inputs);
+        EXPECT_EQ(report.kinds, expectedReport.kinds);
+        std::vector<char> equal;
+        EXPECT_EQ(sortedAsPointers(pointers, descriptors, &equal), expected);
+        EXPECT_EQ(equal, expectedReport.equalToPrevious);
+    }
 }
 
 // A value known by its address alone, as statuses are.
@@ -260,6 +296,14 @@ TEST(PointerComparisons, AnswerByAddressAsTwoPointersOfOneTypeCompare)
          [](const Marker* m) { return m == &markers[1]; }},
         {"another pointer type", comparison("==", QVariant::fromValue(&other)), [](const Marker*) { return false; }},
         {"not another pointer type", comparison("!=", QVariant::fromValue(&other)), [](const Marker*) { return true; }},
+        // Compounds mix the getter's pointer with the general path within one evaluation.
+        {"not equal and not another type",
+         QBPredicate::andPredicate({comparison("!=", marker(&markers[1])), comparison("!=", QVariant::fromValue(&other))}),
+         [](const Marker* m) { return m != &markers[1]; }},
+        {"another type or in",
+         QBPredicate::orPredicate({comparison("==", QVariant::fromValue(&other)),
+                                   QBPredicate::notPredicate(comparison("IN", QVariantList{marker(&markers[0])}))}),
+         [](const Marker* m) { return m != &markers[0]; }},
     };
     std::vector<std::unique_ptr<MarkedItem>> items;
     QVariantList list;
@@ -272,6 +316,10 @@ TEST(PointerComparisons, AnswerByAddressAsTwoPointersOfOneTypeCompare)
         QVariantList expected;
         for (const auto& item : items) {
             EXPECT_EQ(test.predicate.evaluateWithObject(qbWrap(item.get())), test.expected(item->marker()));
+            // Prepared for the class, given the object itself or its QVariant.
+            const QBPredicate::Evaluator evaluator(test.predicate, &item->objectClass());
+            EXPECT_EQ(evaluator.evaluateWithObject(static_cast<const QBRuntimeObject*>(item.get())), test.expected(item->marker()));
+            EXPECT_EQ(evaluator.evaluateWithObject(qbWrap(item.get())), test.expected(item->marker()));
             if (test.expected(item->marker()))
                 expected.append(qbWrap(item.get()));
         }

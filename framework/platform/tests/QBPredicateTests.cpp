@@ -255,7 +255,10 @@ TEST_F(Predicates, CaseInsensitiveAffixesAgreeWithQtOnRandomTexts)
                 const QBPredicate predicate = *QBPredicate::comparisonPredicate(keyPath, operation.op, part);
                 const bool plain = predicate.evaluateWithObject(object);
                 // The evaluator prepared for the class takes the shorter ways.
-                EXPECT_EQ(QBPredicate::Evaluator(predicate, &t.objectClass()).evaluateWithObject(object), plain)
+                const QBPredicate::Evaluator evaluator(predicate, &t.objectClass());
+                EXPECT_EQ(evaluator.evaluateWithObject(object), plain)
+                    << keyPath << " " << operation.op << " '" << t.name.toStdString() << "' '" << part.toStdString() << "'";
+                EXPECT_EQ(evaluator.evaluateWithObject(static_cast<const QBRuntimeObject*>(&t)), plain)
                     << keyPath << " " << operation.op << " '" << t.name.toStdString() << "' '" << part.toStdString() << "'";
                 if (operation.qt && keyPath == std::string("name"))
                     EXPECT_EQ(plain, operation.qt(t.name, part))
