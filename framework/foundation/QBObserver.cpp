@@ -1489,6 +1489,29 @@ bool QBObserver::passKeepingTree(const QSet<QBRuntimeObject*>& changed)
     return true;
 }
 
+bool QBObserver::sortsBefore(const QBObserverObject* a, const QBObserverObject* b) const
+{
+    const int order = compareObjects(a->representedObject_, b->representedObject_);
+    return order != 0 ? order < 0 : a->inputIndex_ < b->inputIndex_;
+}
+
+template <typename Place>
+void QBObserver::mergeMoving(std::vector<QBObserverObject*>& moving, const std::vector<QBObserverObject*>& kept,
+                             Place&& place) const
+{
+    const auto before = [this](const QBObserverObject* a, const QBObserverObject* b) { return sortsBefore(a, b); };
+    std::sort(moving.begin(), moving.end(), before);
+    auto from = kept.cbegin();
+    for (QBObserverObject* node : moving) {
+        const auto at = std::lower_bound(from, kept.cend(), node, before);
+        for (; from != at; ++from)
+            place(*from, false);
+        place(node, true);
+    }
+    for (; from != kept.cend(); ++from)
+        place(*from, false);
+}
+
 bool QBObserver::passMovingTopLevel(const QSet<QBRuntimeObject*>& changed)
 {
     // As for a pass that keeps the tree, and the top-level list is the one the tree was
@@ -1533,11 +1556,6 @@ bool QBObserver::passMovingTopLevel(const QSet<QBRuntimeObject*>& changed)
             if (!node->matched_)
                 kept.push_back(node);
         }
-    const auto before = [this](const QBObserverObject* a, const QBObserverObject* b) {
-        const int order = compareObjects(a->representedObject_, b->representedObject_);
-        return order != 0 ? order < 0 : a->inputIndex_ < b->inputIndex_;
-    };
-    std::sort(moving.begin(), moving.end(), before);
     std::vector<QBObserverObject*> sorted;
     sorted.reserve(topLevel.size());
     struct Moved {
@@ -1545,15 +1563,11 @@ bool QBObserver::passMovingTopLevel(const QSet<QBRuntimeObject*>& changed)
         qint64 to;   // new index
     };
     std::vector<Moved> moved;
-    auto from = kept.cbegin();
-    for (QBObserverObject* node : moving) {
-        const auto at = std::lower_bound(from, kept.cend(), node, before);
-        sorted.insert(sorted.end(), from, at);
-        moved.push_back({node->index_, qint64(sorted.size())});
+    mergeMoving(moving, kept, [&](QBObserverObject* node, bool isMoving) {
+        if (isMoving)
+            moved.push_back({node->index_, qint64(sorted.size())});
         sorted.push_back(node);
-        from = at;
-    }
-    sorted.insert(sorted.end(), from, kept.cend());
+    });
 
     // The moves a full pass reports: it takes the new list in order and moves each object
     // that does not stand at its new index, from where it stands. The objects before it
@@ -2019,28 +2033,16 @@ bool QBObserver::resortedInPlace(const QList<QBRuntimeObject*>& topLevel, const 
     if (found != count)
         return false;
 
-    const auto before = [this](const QBObserverObject* a, const QBObserverObject* b) {
-        const int order = compareObjects(a->representedObject_, b->representedObject_);
-        return order != 0 ? order < 0 : a->inputIndex_ < b->inputIndex_;
-    };
-    std::sort(moving.begin(), moving.end(), before);
     out.objects.reserve(count);
     out.inputs.reserve(size_t(count));
-    const auto append = [&](const QBObserverObject* node) {
-        out.objects.append(node->representedObject_);
-        out.inputs.push_back(node->inputIndex_);
-    };
     std::vector<qsizetype> movedTo;
     movedTo.reserve(moving.size());
-    auto from = kept.cbegin();
-    for (const QBObserverObject* node : moving) {
-        const auto at = std::lower_bound(from, kept.cend(), node, before);
-        std::for_each(from, at, append);
-        movedTo.push_back(out.objects.size());
-        append(node);
-        from = at;
-    }
-    std::for_each(from, kept.cend(), append);
+    mergeMoving(moving, kept, [&](const QBObserverObject* node, bool isMoving) {
+        if (isMoving)
+            movedTo.push_back(out.objects.size());
+        out.objects.append(node->representedObject_);
+        out.inputs.push_back(node->inputIndex_);
+    });
 
     if (tiesKept) {
         // Kept neighbours keep their tie; a moved object's ties are read.
@@ -2065,7 +2067,6 @@ bool QBObserver::resortedInPlace(const QList<QBRuntimeObject*>& topLevel, const 
     orderKinds_ = std::move(kinds);
     return true;
 }
-
 
 // Queries ------------------------------------------------------------------
 

@@ -392,6 +392,14 @@ private:
     bool resortedInPlace(const QList<QBRuntimeObject*>& topLevel, const QSet<QBRuntimeObject*>& changed,
                          std::vector<QBSortValueKind> kinds, SortedList& out);
     bool sortKeysAreRecorded() const;
+    // The order of a stable sort of the list the tree was built from: by the keys, then
+    // by the places in that list (the nodes' input indexes).
+    bool sortsBefore(const QBObserverObject* a, const QBObserverObject* b) const;
+    // Sorts the moving nodes and merges them into kept, which stands in that order:
+    // place(node, moved) is told each node of the merged order in turn.
+    template <typename Place>
+    void mergeMoving(std::vector<QBObserverObject*>& moving, const std::vector<QBObserverObject*>& kept,
+                     Place&& place) const;
     // Folds an object's sort values into per-descriptor kinds; false (and the kinds
     // emptied) once they are mixed.
     bool joinSortValueKinds(std::vector<QBSortValueKind>& kinds, QBRuntimeObject* object) const;
