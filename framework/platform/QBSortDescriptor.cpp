@@ -470,6 +470,30 @@ private:
     qsizetype size_ = 0;
 };
 
+// Sorts entries by the low bits of their keys, equal keys in the order they came: a
+// least significant digit radix sort, 11 bits a pass; a pass in which every entry has
+// one digit would change nothing and is skipped.
+template <typename Entry, typename KeyOf>
+void stableRadixSort(std::vector<Entry>& entries, int bits, KeyOf keyOf)
+{
+    constexpr int digitBits = 11;
+    constexpr size_t digits = size_t(1) << digitBits;
+    std::vector<Entry> sorted(entries.size());
+    std::vector<size_t> start(digits + 1);
+    for (int shift = 0; shift < bits; shift += digitBits) {
+        std::fill(start.begin(), start.end(), 0);
+        for (const Entry& entry : entries)
+            ++start[((keyOf(entry) >> shift) & (digits - 1)) + 1];
+        if (std::find(start.cbegin(), start.cend(), entries.size()) != start.cend())
+            continue;
+        for (size_t d = 1; d <= digits; ++d)
+            start[d] += start[d - 1];
+        for (const Entry& entry : entries)
+            sorted[start[(keyOf(entry) >> shift) & (digits - 1)]++] = entry;
+        entries.swap(sorted);
+    }
+}
+
 // One element in the order the keys are read: its object (none for a plain value) and
 // its place in the list.
 struct Reading {
@@ -510,19 +534,7 @@ std::vector<Reading> readingOrder(const SortElements& elements)
         const QBRuntimeObject* object = elements.object(i);
         entries[size_t(i)] = {object ? (quintptr(object) - lowest) >> shift : 0, {object, quint32(i)}};
     }
-    constexpr int digitBits = 11;
-    constexpr size_t digits = size_t(1) << digitBits;
-    std::vector<Entry> sorted(entries.size());
-    for (int low = 0; (lastPage >> low) != 0; low += digitBits) {
-        std::vector<size_t> start(digits + 1, 0);
-        for (const Entry& entry : entries)
-            ++start[((entry.page >> low) & (digits - 1)) + 1];
-        for (size_t d = 1; d <= digits; ++d)
-            start[d] += start[d - 1];
-        for (const Entry& entry : entries)
-            sorted[start[(entry.page >> low) & (digits - 1)]++] = entry;
-        entries.swap(sorted);
-    }
+    stableRadixSort(entries, int(std::bit_width(quint64(lastPage))), [](const Entry& entry) { return quint64(entry.page); });
     std::vector<Reading> order(entries.size());
     for (size_t k = 0; k < entries.size(); ++k)
         order[k] = entries[k].reading;
@@ -670,22 +682,7 @@ bool radixSortRecords(std::vector<SortRecord>& records)
                         | quint64(record.input),
                     quint32(i)};
     }
-    constexpr int digitBits = 11;
-    constexpr size_t digits = size_t(1) << digitBits;
-    std::vector<Keyed> sorted(n);
-    std::vector<size_t> start(digits + 1);
-    for (int shift = 0; shift < total; shift += digitBits) {
-        std::fill(start.begin(), start.end(), 0);
-        for (const Keyed& entry : keyed)
-            ++start[((entry.key >> shift) & (digits - 1)) + 1];
-        if (std::find(start.cbegin(), start.cend(), n) != start.cend())
-            continue; // one digit for all: this pass would change nothing
-        for (size_t d = 1; d <= digits; ++d)
-            start[d] += start[d - 1];
-        for (const Keyed& entry : keyed)
-            sorted[start[(entry.key >> shift) & (digits - 1)]++] = entry;
-        keyed.swap(sorted);
-    }
+    stableRadixSort(keyed, total, [](const Keyed& entry) { return entry.key; });
     std::vector<SortRecord> out(n);
     for (size_t k = 0; k < n; ++k)
         out[k] = records[keyed[k].record];
