@@ -95,15 +95,27 @@ void ZVExportDataHandler::createPlugin()
     createConfiguredPlugin();
 }
 
+// The transactions lie scattered in memory: a pass reading a field of each fetches one a few
+// ahead, so that the pass after it finds it too.
+static void prefetchTransactionAhead(const QList<ZVAbstractTransaction*>& transactions, qsizetype index)
+{
+    constexpr qsizetype Ahead = 8;
+    if (index + Ahead < transactions.size() && transactions.at(index + Ahead))
+        ZVExportedAccount::prefetchTransaction(transactions.at(index + Ahead));
+}
+
 // The counterparts in the handler's own manager of transactions of another
 // (the document's, for a handler of the export's scratch copy): the writer may
 // then run on a worker without reading the document's objects.
 static QList<ZVAbstractTransaction*> transactionsOfManager(const QList<ZVAbstractTransaction*>& transactions,
                                                            QBDatabaseManager* manager)
 {
-    const bool foreign = manager && std::any_of(transactions.cbegin(), transactions.cend(), [manager](const ZVAbstractTransaction* t) {
-        return t && t->databaseManager() != manager;
-    });
+    bool foreign = false;
+    for (qsizetype i = 0; manager && !foreign && i < transactions.size(); ++i) {
+        prefetchTransactionAhead(transactions, i);
+        const ZVAbstractTransaction* t = transactions.at(i);
+        foreign = t && t->databaseManager() != manager;
+    }
     if (!foreign)
         return transactions;
     QList<ZVAbstractTransaction*> own;
@@ -126,6 +138,7 @@ void ZVExportDataHandler::createAccountsFromTransations(const QList<ZVAbstractTr
     QList<qsizetype> counts;
     std::vector<qsizetype> numberOf(size_t(transactions.size()), -1);
     for (qsizetype i = 0; i < transactions.size(); ++i) {
+        prefetchTransactionAhead(transactions, i);
         const ZVAbstractTransaction* transaction = transactions.at(i);
         if (!transaction)
             continue;

@@ -5,29 +5,35 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 // A writer's reused line of text, written through a pointer into room asked for beforehand: a
 // piece asks once for the most it can take, where each append to a string checks the room again
 // and ends the string anew.
 class ZVExportLine {
 public:
-    void clear() { size_ = 0; }
-    size_t size() const { return size_; }
-    QStringView view() const { return QStringView(units_.data(), qsizetype(size_)); }
-    // The units from begin to the end, to be rewritten in place.
-    char16_t* at(size_t begin) { return units_.data() + begin; }
-    // The line cut back to size units (no more than it has).
-    void truncate(size_t size) { size_ = std::min(size_, size); }
+    ZVExportLine() = default;
+    // Its pointers lead into its own room.
+    ZVExportLine(const ZVExportLine&) = delete;
+    ZVExportLine& operator=(const ZVExportLine&) = delete;
 
-    // Room for count more units at the end, filled up to the pointer then given to grow().
+    void clear() { end_ = begin_; }
+    size_t size() const { return size_t(end_ - begin_); }
+    QStringView view() const { return QStringView(begin_, qsizetype(size())); }
+    // The units from begin to the end, to be rewritten in place.
+    char16_t* at(size_t begin) { return begin_ + begin; }
+    // The line cut back to size units (no more than it has).
+    void truncate(size_t size) { end_ = begin_ + std::min(this->size(), size); }
+
+    // Room for count more units at the end, filled up to the pointer then given to grow(). The
+    // line's ends are held as pointers: asking for room and growing compare and set one each.
     Q_ALWAYS_INLINE char16_t* room(size_t count)
     {
-        if (size_ + count > units_.size()) [[unlikely]]
+        if (size_t(limit_ - end_) < count) [[unlikely]]
             makeRoom(count);
-        return units_.data() + size_;
+        return end_;
     }
-    void grow(const char16_t* end) { size_ = size_t(end - units_.data()); }
+    void grow(char16_t* end) { end_ = end; }
 
     Q_ALWAYS_INLINE void append(QStringView text) { grow(copyUnits(room(size_t(text.size())), text.utf16(), size_t(text.size()))); }
     void append(char16_t unit)
@@ -40,7 +46,7 @@ public:
     void appendOwn(size_t begin, size_t end)
     {
         char16_t* at = room(end - begin);
-        grow(std::copy(units_.data() + begin, units_.data() + end, at));
+        grow(std::copy(begin_ + begin, begin_ + end, at));
     }
 
     // Count units copied to at, returning their end: a line's pieces are a few units long, where
@@ -65,8 +71,22 @@ public:
     }
 
 private:
-    Q_NEVER_INLINE void makeRoom(size_t count) { units_.resize(std::max(units_.size() * 2, size_ + count)); }
+    // Room for at least count more units, the units kept; the new room is zeroed, so that units read
+    // beyond a line's end (eight at a time) are always set.
+    Q_NEVER_INLINE void makeRoom(size_t count)
+    {
+        const size_t size = this->size();
+        const size_t capacity = std::max(size_t(limit_ - begin_) * 2, size + count);
+        auto units = std::make_unique<char16_t[]>(capacity);
+        std::copy(begin_, end_, units.get());
+        storage_ = std::move(units);
+        begin_ = storage_.get();
+        end_ = begin_ + size;
+        limit_ = begin_ + capacity;
+    }
 
-    std::vector<char16_t> units_;
-    size_t size_ = 0;
+    std::unique_ptr<char16_t[]> storage_;
+    char16_t* begin_ = nullptr;
+    char16_t* end_ = nullptr;
+    char16_t* limit_ = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
+#include "export/ZVExportDecimalDigits.h"
 #include "export/ZVExportLine.h"
 #include "export/ZVExportLogging.h"
 #include "export/ZVExportPluginsList.h"
@@ -119,6 +120,7 @@ public:
         : decimal_(decimal ? decimal->character() : QStringLiteral("."))
         , grouping_(grouping ? grouping->character() : QString())
         , plainStyle_(decimal_ == u"." && grouping_.isEmpty())
+        , point_(decimal_.size() == 1 && grouping_.isEmpty() ? char16_t(decimal_.front().unicode()) : u'\0')
     {
     }
 
@@ -213,6 +215,9 @@ private:
     char16_t* appendAt(const QBDecimal& value, int maximumFractionDigits, const Room& room) const
     {
         const int digits = std::clamp(maximumFractionDigits, 0, 100);
+        // Nearly every amount: already within its digits, written straight.
+        if (point_ != u'\0' && ZVExportDecimalDigits::fits(value) && value.exponent() >= -digits)
+            return ZVExportDecimalDigits::write(room(ZVExportDecimalDigits::MostUnits), value, point_);
         if (!plainStyle_ || value.isNaN()) {
             const QString text = (*this)(value, maximumFractionDigits);
             return ZVExportLine::copyUnits(room(size_t(text.size())), QStringView(text).utf16(), size_t(text.size()));
@@ -224,7 +229,8 @@ private:
     }
 
     // QBDecimal::toString's text, written in place: the digits made backwards in a local
-    // buffer, two at a time, then copied with the point, or the zeros before them, between.
+    // buffer (two at a time once they fit 64 bits), then copied with the point, or the zeros
+    // before them, between.
     template <typename Room>
     static char16_t* appendPlain(const QBDecimal& number, const Room& room)
     {
@@ -234,9 +240,6 @@ private:
             *at++ = u'0';
             return at;
         }
-        static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                                        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                                        "8081828384858687888990919293949596979899";
         // 39 digits at most.
         char16_t digits[40];
         char16_t* const end = digits + sizeof(digits) / sizeof(digits[0]);
@@ -246,18 +249,8 @@ private:
             *--at = char16_t(u'0' + static_cast<int>(wide % 10));
             wide /= 10;
         }
-        auto m = static_cast<std::uint64_t>(wide);
-        for (; m >= 100; m /= 100) {
-            const char* pair = pairs + 2 * (m % 100);
-            *--at = char16_t(pair[1]);
-            *--at = char16_t(pair[0]);
-        }
-        if (m >= 10) {
-            *--at = char16_t(pairs[2 * m + 1]);
-            *--at = char16_t(pairs[2 * m]);
-        } else {
-            *--at = char16_t(u'0' + m);
-        }
+        // The rest fits 64 bits and is never zero: the mantissa is not, and digits are peeled only while wider.
+        at = ZVExportDecimalDigits::writeDigitsBefore(at, static_cast<std::uint64_t>(wide));
         const size_t count = size_t(end - at);
         const int exponent = number.exponent();
         // The sign, "0." and the zeros of the exponent or before the digits at most.
@@ -304,6 +297,8 @@ private:
     QString grouping_;
     // The dot and no grouping: the plain text as it is.
     bool plainStyle_;
+    // One unit for the point and no grouping: the plain text with that point; none otherwise.
+    char16_t point_;
 };
 
 // Not-a-number stands for no value (an amount without taxes that was never set).

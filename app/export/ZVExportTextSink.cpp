@@ -154,8 +154,8 @@ void ZVExportTextSink::write(QStringView text)
         text_.append(text);
     else if (text_.size() < LogTextLimit)
         text_.append(text.left(LogTextLimit - text_.size()));
-    pending_.append(text);
-    if (pending_.size() >= ChunkSize)
+    pending_.append(text.utf16(), size_t(text.size()));
+    if (qsizetype(pending_.size()) >= ChunkSize)
         encodePending(false);
 }
 
@@ -209,7 +209,7 @@ void ZVExportTextSink::encodePending(bool flush)
         converter_->bytes.resize(0);
         if (appendUTF8(chunk.left(usable), converter_->bytes, linesBefore_)) {
             emitBytes(converter_->bytes.constData(), converter_->bytes.size());
-            pending_.remove(0, usable);
+            pending_.erase(0, size_t(usable));
             return;
         }
         // The converter takes the chunk from its start and names the broken character.
@@ -271,5 +271,5 @@ void ZVExportTextSink::encodePending(bool flush)
     }
     emitBytes(bytes->constData(), bytes->size());
     linesBefore_ += part.count(u'\n');
-    pending_.remove(0, usable);
+    pending_.erase(0, size_t(usable));
 }

@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <memory>
+#include <string>
 
 #include "platform/QBError.h"
 
@@ -62,7 +63,8 @@ private:
 
     std::unique_ptr<Converter> converter_;
     QIODevice* device_;
-    QString pending_;
+    // The text not encoded yet: its room is kept from chunk to chunk, each write copied to its end.
+    std::u16string pending_;
     QByteArray data_;
     QString text_;
     QBError error_;

@@ -1,11 +1,18 @@
 #include "export/ZVExportedAccount.h"
 
 #include "export/ZVExportedTransaction.h"
+#include "foundation/QBPrefetch.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionSplit.h"
 
 #include <algorithm>
 #include <limits>
+#include <utility>
+
+void ZVExportedAccount::prefetchTransaction(const ZVAbstractTransaction* transaction)
+{
+    QB::prefetchObject<sizeof(ZVTransaction)>(transaction);
+}
 
 ZVExportedAccount::ZVExportedAccount() = default;
 ZVExportedAccount::~ZVExportedAccount() = default;
@@ -104,21 +111,15 @@ ZVAbstractTransaction* ZVExportedAccount::transactionAt(qsizetype index) const
         return nullptr;
     if (!kept_.isEmpty())
         return kept_.at(index)->transaction();
-    if (index + 4 < positionsCount())
-        __builtin_prefetch(source_.at(sourcePosition(index + 4)));
+    // A pass over the transactions alone reads a few fields spread over each object: the whole
+    // object is fetched a few ahead, its slot in the shared list before.
+    const qsizetype count = positionsCount();
+    if (index + 16 < count)
+        __builtin_prefetch(&source_.at(sourcePosition(index + 16)));
+    if (index + 6 < count)
+        QB::prefetchObject<sizeof(ZVTransaction)>(source_.at(sourcePosition(index + 6)));
     return source_.at(sourcePosition(index));
 }
-
-namespace {
-
-void prefetchObject(const void* object, size_t size)
-{
-    const char* bytes = static_cast<const char*>(object);
-    for (size_t offset = 0; offset < size; offset += 64)
-        __builtin_prefetch(bytes + offset);
-}
-
-} // namespace
 
 // A writer reads the records in order, and their transactions and splits lie scattered in
 // memory: each first touch would wait for memory. A few records ahead, the transaction is
@@ -131,7 +132,7 @@ void ZVExportedAccount::prefetchAhead(qsizetype index) const
     if (index + 8 < count)
         __builtin_prefetch(&source_.at(sourcePosition(index + 8)));
     if (index + 3 < count)
-        prefetchObject(source_.at(sourcePosition(index + 3)), sizeof(ZVTransaction));
+        QB::prefetchObject<sizeof(ZVTransaction)>(source_.at(sourcePosition(index + 3)));
     if (index + 2 < count) {
         const ZVAbstractTransaction* transaction = source_.at(sourcePosition(index + 2));
         __builtin_prefetch(transaction->splits().constData());
@@ -140,6 +141,6 @@ void ZVExportedAccount::prefetchAhead(qsizetype index) const
     }
     if (index + 1 < count) {
         for (const ZVAbstractTransactionSplit* split : source_.at(sourcePosition(index + 1))->splits())
-            prefetchObject(split, sizeof(ZVTransactionSplit));
+            QB::prefetchObject<sizeof(ZVTransactionSplit)>(split);
     }
 }

@@ -37,6 +37,8 @@ public:
     // The transaction of the record at index, without making the record (a pass that reads
     // only the transactions); nullptr out of range.
     ZVAbstractTransaction* transactionAt(qsizetype index) const;
+    // Every cache line of the transaction fetched, for a pass that will read it soon.
+    static void prefetchTransaction(const ZVAbstractTransaction* transaction);
 
 private:
     std::shared_ptr<ZVExportedTransaction> recordAt(qsizetype index) const;

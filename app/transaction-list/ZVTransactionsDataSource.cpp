@@ -2,6 +2,7 @@
 
 #include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVAccount.h"
+#include "foundation/QBPrefetch.h"
 #include "platform/QBClass.h"
 #include "platform/QBExpression.h"
 #include "platform/QBUserDefaults.h"
@@ -66,16 +67,12 @@ constexpr size_t rowsAhead = 8;
 [[gnu::always_inline]] inline void fetchRowsAhead(std::span<const ZVTransaction* const> rows, size_t at)
 {
     if (at + 3 * rowsAhead < rows.size()) {
-        const char* transaction = reinterpret_cast<const char*>(rows[at + 3 * rowsAhead]);
-        for (size_t offset = 0; offset < sizeof(ZVTransaction); offset += 64)
-            __builtin_prefetch(transaction + offset);
+        QB::prefetchObject<sizeof(ZVTransaction)>(rows[at + 3 * rowsAhead]);
     }
     if (at + 2 * rowsAhead < rows.size())
         __builtin_prefetch(rows[at + 2 * rowsAhead]->splits().constData());
     if (at + rowsAhead < rows.size() && !rows[at + rowsAhead]->splits().isEmpty()) {
-        const char* split = reinterpret_cast<const char*>(rows[at + rowsAhead]->splits().constFirst());
-        for (size_t offset = 0; offset < sizeof(ZVTransactionSplit); offset += 64)
-            __builtin_prefetch(split + offset);
+        QB::prefetchObject<sizeof(ZVTransactionSplit)>(rows[at + rowsAhead]->splits().constFirst());
     }
 }
 

@@ -526,10 +526,19 @@ TEST_F(ZVExportPluginTest, NumbersWrittenInPlaceAreTheDecimalsTextsAtEveryScale)
         }
     }
     for (const QBClass* writer : {&ZVCSVExportPlugin::staticClass(), &ZVQIFExportPlugin::staticClass()}) {
-        auto* plugin = dynamic_cast<ZVExportPlugin*>(QBDatabaseObject::create(*writer, manager.get()));
-        ASSERT_TRUE(plugin);
-        const QString expected = expectSameTextFormattedOnDemand(plugin, transactions, plugin->formatDescription());
-        EXPECT_TRUE(expected.contains(QStringLiteral("12000"))) << qPrintable(expected);
+        // The dot, another point, and a grouping (written by the general path alone).
+        for (const auto& [point, grouping] : {std::pair{S::dotSeparator(), S::noSeparator()},
+                                              std::pair{S::commaSeparator(), S::noSeparator()},
+                                              std::pair{S::commaSeparator(), S::spaceSeparator()}}) {
+            auto* plugin = dynamic_cast<ZVExportPlugin*>(QBDatabaseObject::create(*writer, manager.get()));
+            ASSERT_TRUE(plugin);
+            plugin->setDecimalSeparator(point);
+            plugin->setGroupingSeparator(grouping);
+            const QString expected = expectSameTextFormattedOnDemand(
+                plugin, transactions, plugin->formatDescription() + u' ' + point->character() + grouping->character());
+            EXPECT_TRUE(expected.contains(grouping == S::noSeparator() ? QStringLiteral("12000") : QStringLiteral("12 000")))
+                << qPrintable(expected);
+        }
     }
 }
 
