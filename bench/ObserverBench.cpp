@@ -7,12 +7,14 @@
 // so a pass costs what it places, not the set. A sorted set's filter narrowed and widened,
 // beside the test of every row alone. Also the heap a flat list's
 // tree holds per row with its rows observed on several keys, beside the same tree
-// with no row observed.
+// with no row observed. A sorted set of dated rows shown in an empty list.
 #include "foundation/QBObserver.h"
+#include "foundation/QBObserverCollections.h"
 #include "foundation/QBObserverIndexTracker.h"
 #include "platform/QBClass.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
@@ -362,6 +364,49 @@ void BM_IndexBookkeeping(benchmark::State& state)
     state.SetComplexityN(n);
 }
 
+// A row dated as a transaction is: a date, and an index made of the clock's seconds.
+class DatedItem : public QBRuntimeObject {
+    QB_RUNTIME_CLASS(DatedItem)
+public:
+    DatedItem(const QDateTime& date, qint64 index) : date_(date), index_(index) {}
+    const QDateTime& date() const { return date_; }
+    qint64 index() const { return index_; }
+
+private:
+    QDateTime date_;
+    qint64 index_;
+};
+
+class DatedSet : public QBRuntimeObject {
+    QB_RUNTIME_CLASS(DatedSet)
+public:
+    QSet<DatedItem*> rows;
+    QSet<DatedItem*> rowsValue() const { return rows; }
+};
+
+// A set of dated rows, as an account holds its transactions, and a pass that shows it
+// in an empty list (another account shown before), sorted by date then index: the set
+// read through its getter, the sort, the nodes, the rows' registrations and the steps.
+void BM_SortedSetShownAfresh(benchmark::State& state)
+{
+    std::deque<DatedItem> items;
+    DatedSet root;
+    const QDateTime start(QDate(2000, 1, 1), QTime(12, 0), Qt::UTC);
+    for (qsizetype r = 0; r < state.range(0); ++r)
+        root.rows.insert(&items.emplace_back(start.addSecs(r * 3600), 800000000 + r / 1000));
+    CountingDelegate delegate;
+    QBObserver observer("rows", QString(), QString());
+    observer.setUpdateKeyPaths({"date", "index"});
+    observer.setSortDescriptors({QBSortDescriptor(QStringLiteral("date")), QBSortDescriptor(QStringLiteral("index"))});
+    observer.setDelegate(&delegate);
+    for (auto _ : state) {
+        observer.setObservedObject(&root);
+        state.PauseTiming();
+        observer.setObservedObject(nullptr);
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
 QB_DEFINE_RUNTIME_CLASS(BenchItem, QBRuntimeObject, [](QBClassBuilder<BenchItem>& c) {
@@ -370,6 +415,14 @@ QB_DEFINE_RUNTIME_CLASS(BenchItem, QBRuntimeObject, [](QBClassBuilder<BenchItem>
     c.property("isGroup", &BenchItem::isGroup);
     c.list("items", &BenchItem::items).insert(&BenchItem::insertItem);
     c.set("members", &BenchItem::members);
+})
+QB_DEFINE_RUNTIME_CLASS(DatedItem, QBRuntimeObject, [](QBClassBuilder<DatedItem>& c) {
+    c.property("date", &DatedItem::date);
+    c.property("index", &DatedItem::index);
+})
+QB_DEFINE_RUNTIME_CLASS(DatedSet, QBRuntimeObject, [](QBClassBuilder<DatedSet>& c) {
+    c.set("rows", &DatedSet::rowsValue);
+    QBObserverCollections::registerCollectionsOf<DatedItem>();
 })
 
 BENCHMARK(BM_FlatListOneChange)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
@@ -382,6 +435,7 @@ BENCHMARK(BM_SortedSetAddAndRemove)
     ->ArgsProduct({{50000, 500000}, {1, 1000}})
     ->ArgNames({"rows", "added"})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortedSetShownAfresh)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortedSetFilterChange)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorFilterEveryRow)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatListHeapPerRow)->Arg(50000)->Arg(500000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -13,6 +13,7 @@
 #include "accounts/ZVLedgerDependents.h"
 #include "accounts/ZVOwner.h"
 #include "accounts/ZVPerson.h"
+#include "foundation/QBObserverCollections.h"
 #include "foundation/QBSetExtensions.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
@@ -60,6 +61,8 @@ QB_DEFINE_STORED_CLASS(ZVAbstractAccount, QBLibraryObject, [](QBStoredClassBuild
     c.property(QStringLiteral("fullName"), &ZVAbstractAccount::fullName)
         .dependsOn({QStringLiteral("name"), QStringLiteral("parent.fullName")});
     c.set(QStringLiteral("transactions"), &ZVAbstractAccount::transactions);
+    // A shown account's list reads its transactions without a QVariant each.
+    QBObserverCollections::registerCollectionsOf<ZVTransaction>();
     c.property(QStringLiteral("isAccount"), &ZVAbstractAccount::isAccount);
     c.property(QStringLiteral("isPerson"), &ZVAbstractAccount::isPerson);
     c.property(QStringLiteral("ownsAccounts"), &ZVAbstractAccount::ownsAccounts);

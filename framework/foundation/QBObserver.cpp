@@ -1,6 +1,7 @@
 #include "foundation/QBObserver.h"
 
 #include "foundation/QBBufferedCaller.h"
+#include "foundation/QBObserverCollections.h"
 #include "foundation/QBObserverIndexTracker.h"
 #include "platform/QBKeyDeclarations.h"
 #include "platform/QBKeyPathReader.h"
@@ -354,6 +355,12 @@ QBRuntimeObject* representedObjectOf(const QBObserverObject* node)
 QVariant associatedObjectOf(const QBObserverObject* node)
 {
     return node ? node->associatedObject() : QVariant();
+}
+
+// The first of a delegate's answers, moved out of the list it made for them.
+QVariant firstAnswer(QVariantList&& answers)
+{
+    return answers.isEmpty() ? QVariant() : std::move(answers.first());
 }
 
 // The objects of a list value (lists and sets both travel as lists); any
@@ -736,7 +743,7 @@ QList<QBRuntimeObject*> QBObserver::topLevelObjects() const
     QList<QBRuntimeObject*> topLevel;
     const QBKeyPath path(observedObjectsChildrenKeyPath_);
     for (QBRuntimeObject* observed : std::as_const(observedObjects_))
-        if (observed)
+        if (observed && !QBObserverCollections::appendObjects(observed, path, topLevel))
             topLevel += objectsOfCollection(qbValueForKeyPath(observed, path));
     return topLevel;
 }
@@ -790,10 +797,12 @@ void QBObserver::makeUpdates()
     std::vector<Update> updates;
     updates.reserve(tree->nodes.size() + old->nodes.size() / 8);
     std::vector<QBObserverObject*> joined; // the nodes of objects new to the tree
+    size_t matched = 0;
     for (QBObserverObject& node : tree->nodes) {
         QBObserverObject* previous = old->map.objectForKey(node.representedObject_);
         if (previous) {
             previous->matched_ = true;
+            ++matched;
             node.associatedObject_ = previous->associatedObject_;
             if (previous->leaf_ == node.leaf_) {
                 updates.push_back({&node, previous->parent_, previous->index_, node.parent_, node.index_,
@@ -816,7 +825,11 @@ void QBObserver::makeUpdates()
             __builtin_prefetch(joined[k + ahead]->representedObject_);
         observeRepresentedObject(*joined[k], observed);
     }
+    // Every old node not matched departs: room for all of them at once (a list hidden whole).
+    const size_t departing = old->order().size() - matched;
     std::vector<QBRuntimeObject*> departed;
+    departed.reserve(departing);
+    updates.reserve(updates.size() + departing);
     for (QBObserverObject* previous : old->order()) {
         if (previous->matched_)
             continue;
@@ -879,20 +892,25 @@ void QBObserver::makeUpdates()
                 return;
         }
         for (const Update* update : splices->added) {
-            const QVariantList associated =
+            QVariantList associated =
                 delegate->observerDidAddChildren(this, nullptr, QVariant(), {update->object->representedObject_},
                                                  {update->currentIndex});
             if (!*alive)
                 return;
-            update->object->associatedObject_ = associated.value(0);
+            update->object->associatedObject_ = firstAnswer(std::move(associated));
             if (interrupted())
                 return;
         }
         delegate->observerDidEndUpdates(this);
         return;
     }
+    // A batch in which no object was in the delegate's tree (a list shown afresh) has no
+    // old index to track: each step's is notFound, as the tracker would answer.
+    const bool tracking = incremental && std::any_of(updates.cbegin(), updates.cend(), [](const Update& update) {
+        return update.oldIndex != notFound;
+    });
     std::vector<QBObserverIndexTracker::Step> positions;
-    if (incremental) {
+    if (tracking) {
         positions.reserve(updates.size());
         for (const Update& update : updates)
             positions.push_back({representedObjectOf(update.oldParent), update.oldIndex,
@@ -900,10 +918,13 @@ void QBObserver::makeUpdates()
     }
     QBObserverIndexTracker tracker(positions);
 
+    // The one-element lists are reused: a delegate that keeps one shares it, and the
+    // next write copies it.
     QList<QBRuntimeObject*> addedChild(1);
     QList<qint64> addedIndex(1);
+    QList<qint64> removedIndex(1);
     for (const Update& update : updates) {
-        const qint64 oldIndex = incremental ? tracker.advance() : update.oldIndex;
+        const qint64 oldIndex = tracking ? tracker.advance() : update.oldIndex;
         if (incremental && oldIndex != notFound && update.currentIndex != notFound) {
             if (update.stateChanged) {
                 delegate->observerRepresentedObjectDidChangeState(this, update.object->representedObject_,
@@ -919,19 +940,18 @@ void QBObserver::makeUpdates()
                                            representedObjectOf(update.currentParent),
                                            associatedObjectOf(update.currentParent));
         } else if (incremental && oldIndex != notFound) {
+            removedIndex.first() = oldIndex;
             delegate->observerDidRemoveChildren(this, representedObjectOf(update.oldParent),
-                                                associatedObjectOf(update.oldParent), {oldIndex});
+                                                associatedObjectOf(update.oldParent), removedIndex);
         } else if (update.currentIndex != notFound) {
-            // The one-element lists are reused: a delegate that keeps one shares it,
-            // and the next write copies it.
             addedChild.first() = update.object->representedObject_;
             addedIndex.first() = update.currentIndex;
-            const QVariantList associated = delegate->observerDidAddChildren(
+            QVariantList associated = delegate->observerDidAddChildren(
                 this, representedObjectOf(update.currentParent), associatedObjectOf(update.currentParent),
                 addedChild, addedIndex);
             if (!*alive)
                 return;
-            update.object->associatedObject_ = associated.value(0);
+            update.object->associatedObject_ = firstAnswer(std::move(associated));
         } else {
             continue;
         }
@@ -1664,11 +1684,11 @@ void QBObserver::announceIncrementalBatch(const IncrementalPlan& plan)
     const auto add = [&](QBObserverObject* node) {
         addedChild.first() = node->representedObject_;
         addedIndex.first() = tree_->indexOf(*node);
-        const QVariantList associated = delegate->observerDidAddChildren(
+        QVariantList associated = delegate->observerDidAddChildren(
             this, representedObjectOf(node->parent_), associatedObjectOf(node->parent_), addedChild, addedIndex);
         if (!*alive)
             return false;
-        node->associatedObject_ = associated.value(0);
+        node->associatedObject_ = firstAnswer(std::move(associated));
         return !interrupted();
     };
     if (!batchIsIncremental_) {

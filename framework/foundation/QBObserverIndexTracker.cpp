@@ -5,12 +5,32 @@
 #include <algorithm>
 #include <bit>
 
+bool QBObserverIndexTracker::emptiesInOrder(const std::vector<Step>& steps)
+{
+    // Each parent's old indexes start at 0, so indexes that run 0, 1, 2... over the whole
+    // batch are one parent's.
+    qint64 left = 0;
+    for (const Step& step : steps) {
+        if (step.currentIndex != notFound)
+            return false;
+        if (step.oldIndex == notFound)
+            continue;
+        if (step.oldIndex != left)
+            return false;
+        ++left;
+    }
+    return true;
+}
+
 QBObserverIndexTracker::QBObserverIndexTracker(const std::vector<Step>& steps)
     : steps_(steps)
-    , oldGroup_(steps.size(), -1)
-    , currentGroup_(steps.size(), -1)
-    , slot_(steps.size(), 0)
+    , emptiesInOrder_(emptiesInOrder(steps))
 {
+    if (emptiesInOrder_)
+        return;
+    oldGroup_.assign(steps.size(), -1);
+    currentGroup_.assign(steps.size(), -1);
+    slot_.assign(steps.size(), 0);
     QHash<const void*, qint32> groupOf;
     std::vector<qint64> largest;
     for (size_t i = 0; i < steps.size(); ++i) {
@@ -74,6 +94,9 @@ qint64 QBObserverIndexTracker::advance()
     Q_ASSERT(next_ < steps_.size());
     const size_t i = next_++;
     const Step& step = steps_[i];
+    // The children before it have left: it is the first.
+    if (emptiesInOrder_)
+        return step.oldIndex == notFound ? notFound : 0;
     qint64 position = notFound;
     if (const qint32 g = oldGroup_[i]; g >= 0) {
         const Group& group = groups_[size_t(g)];

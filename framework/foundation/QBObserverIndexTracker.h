@@ -45,6 +45,10 @@ public:
     qint64 advance();
 
 private:
+    // Whether the batch only empties one parent from its first child on (a list hidden
+    // whole): each step then leaves from the front, and no bookkeeping is needed.
+    static bool emptiesInOrder(const std::vector<Step>& steps);
+
     struct Group {
         qsizetype offset = 0; // into tree_
         qsizetype size = 0;
@@ -56,6 +60,7 @@ private:
 
     const std::vector<Step>& steps_;
     size_t next_ = 0;
+    bool emptiesInOrder_ = false;
     std::vector<Group> groups_;
     std::vector<qint64> tree_;          // Fenwick trees of every group, one after the other
     std::vector<qint32> oldGroup_;      // per step: group of its old parent, -1 when none

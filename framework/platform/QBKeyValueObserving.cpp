@@ -231,6 +231,7 @@ public:
     {
         if (!object->observation_)
             object->observation_ = new QBObservationState(object);
+        object->observation_->dropDeadTail();
         SlotList& list = object->observation_->slots_;
         Slot slot{};
         slot.members = members;
@@ -360,6 +361,21 @@ private:
             if (gone_ || (slots_[i].flags & Dead))
                 return;
         }
+    }
+
+    // Drops the dead entries after the last live one, outside a dispatch (which walks the
+    // list by place): the order of the live ones stays, and a row shown again, whose
+    // last entry died when it was hidden, takes that entry's room instead of growing.
+    void dropDeadTail()
+    {
+        if (dead_ == 0 || dispatching_ != 0)
+            return;
+        size_t size = slots_.size();
+        while (size > 0 && (slots_[size - 1].flags & Dead)) {
+            --size;
+            --dead_;
+        }
+        slots_.shrink(size);
     }
 
     // Compacts once half the list is dead; frees the state with the last binding.

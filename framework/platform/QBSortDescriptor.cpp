@@ -123,8 +123,16 @@ quint64 instantKey(const QDateTime& when)
     return std::max<quint64>(quint64(when.toMSecsSinceEpoch()) ^ (quint64(1) << 63), 1);
 }
 
-// Integers below this are exact as doubles, so they share keys with doubles.
+// Integers below this are exact as doubles, so they compare with doubles as numbers.
 constexpr qint64 exactIntegerLimit = qint64(1) << 53;
+
+// Integers order by their value; the keys of integers near each other stay near each
+// other (as a double's bits do not), so a radix sort of them takes few passes. Never 0
+// below the limit. A list's keys are all integers or all doubles, never both.
+quint64 integerKey(qint64 number)
+{
+    return quint64(number) ^ (quint64(1) << 63);
+}
 
 using Family = QBSortValueKind;
 
@@ -191,6 +199,8 @@ public:
             storeText(i, *static_cast<const QString*>(v.constData()));
             return true;
         case Family::Integer:
+            numbers_[size_t(i)] = integerKey(v.toLongLong());
+            return true;
         case Family::Double:
             numbers_[size_t(i)] = orderedBits(v.toDouble());
             return true;
@@ -237,7 +247,7 @@ public:
     {
         if (!enter(number > -exactIntegerLimit && number < exactIntegerLimit ? Family::Integer : Family::Mixed))
             return false;
-        numbers_[size_t(i)] = orderedBits(double(number));
+        numbers_[size_t(i)] = integerKey(number);
         return true;
     }
 
@@ -425,21 +435,73 @@ DescriptorKeys keysFromValues(const QBSortDescriptor& descriptor, Family family,
     return out;
 }
 
-// One element's value into the collector: a text or a decimal straight through its
-// property's typed getter where the reader would call just that getter, else the value.
+// The typed getter a property's value is read through without a QVariant, if any.
+enum class ExactRead : quint8 { None, Text, Decimal, Instant, Integer };
+
+// A descriptor's last property and how it is read: a list of one class asks once.
+class ExactReads {
+public:
+    ExactRead of(const QBProperty& property)
+    {
+        if (&property != property_) {
+            property_ = &property;
+            read_ = readOf(property);
+        }
+        return read_;
+    }
+
+private:
+    static ExactRead readOf(const QBProperty& property)
+    {
+        if (!property.getExact)
+            return ExactRead::None;
+        if (property.type == QMetaType::fromType<QString>())
+            return ExactRead::Text;
+        if (property.type == QMetaType::fromType<QBDecimal>())
+            return ExactRead::Decimal;
+        if (property.type == QMetaType::fromType<QDateTime>())
+            return ExactRead::Instant;
+        if (property.type == QMetaType::fromType<qint64>())
+            return ExactRead::Integer;
+        return ExactRead::None;
+    }
+
+    const QBProperty* property_ = nullptr;
+    ExactRead read_ = ExactRead::None;
+};
+
+// One element's value into the collector: a text, a decimal, an instant or an integer
+// straight through its property's typed getter where the reader would call just that
+// getter, else the value.
 template <class Value>
-bool collect(KeyCollector& collector, qsizetype i, const QBKeyPathReader& reader, const QBRuntimeObject* object,
-             const Value& value)
+bool collect(KeyCollector& collector, qsizetype i, const QBKeyPathReader& reader, ExactReads& exact,
+             const QBRuntimeObject* object, const Value& value)
 {
     if (const QBProperty* property = object ? reader.directProperty(object) : nullptr) {
-        if (QString text; property->readExact(*object, &text))
+        switch (exact.of(*property)) {
+        case ExactRead::Text: {
+            QString text;
+            property->getExact(*object, &text);
             return collector.addText(i, text);
-        if (QBDecimal number; property->readExact(*object, &number))
+        }
+        case ExactRead::Decimal: {
+            QBDecimal number;
+            property->getExact(*object, &number);
             return collector.addDecimal(i, number);
-        if (QDateTime when; property->readExact(*object, &when))
+        }
+        case ExactRead::Instant: {
+            QDateTime when;
+            property->getExact(*object, &when);
             return collector.addInstant(i, when);
-        if (qint64 number = 0; property->readExact(*object, &number))
+        }
+        case ExactRead::Integer: {
+            qint64 number = 0;
+            property->getExact(*object, &number);
             return collector.addInteger(i, number);
+        }
+        case ExactRead::None:
+            break;
+        }
     }
     return collector.add(i, value());
 }
@@ -562,6 +624,7 @@ std::vector<DescriptorKeys> keysFor(const QList<QBSortDescriptor>& descriptors, 
     };
     std::vector<QBKeyPathReader> readers;
     std::vector<KeyCollector> collectors;
+    std::vector<ExactReads> exact(count);
     readers.reserve(count);
     collectors.reserve(count);
     for (const QBSortDescriptor& descriptor : descriptors) {
@@ -579,7 +642,7 @@ std::vector<DescriptorKeys> keysFor(const QList<QBSortDescriptor>& descriptors, 
                 __builtin_prefetch(next);
         const QBRuntimeObject* object = objectAt(k);
         for (size_t d = 0; d < count; ++d) {
-            if (collecting[d] && !collect(collectors[d], k, readers[d], object, [&] { return valueAt(readers[d], k); })) {
+            if (collecting[d] && !collect(collectors[d], k, readers[d], exact[d], object, [&] { return valueAt(readers[d], k); })) {
                 collecting[d] = 0;
                 --stillCollecting;
             }
@@ -647,11 +710,13 @@ void sortRecords(std::vector<SortRecord>& records, const std::vector<DescriptorK
     });
 }
 
-// The exact sort of a long list by one 64-bit key per record, made of its two keys and
-// its place in the list when they fit (a date and the place do): an order no two records
-// share, so the radix sort that follows gives what the comparison sort gives, reading
-// the records in runs where the comparison sort jumps over them. False, and nothing
-// sorted, when the list is short or the keys do not fit.
+// The exact sort of a long list by its two keys and then its place in the list: an order
+// no two records share, so a radix sort gives what the comparison sort gives, reading the
+// records in runs where the comparison sort jumps over them. When the keys and the place
+// fit in 64 bits (a date and the place do), one key per record; else the records go back
+// to the list's order, for a stable sort by one key made of the two when they fit in 64
+// bits (a date and an index do), or by the second key and then the first (a stable sort
+// of the last digit first). False, and nothing sorted, when the list is short.
 bool radixSortRecords(std::vector<SortRecord>& records)
 {
     constexpr size_t worthIt = 4096;
@@ -668,21 +733,32 @@ bool radixSortRecords(std::vector<SortRecord>& records)
     const int width[2] = {int(std::bit_width(high[0] - low[0])), int(std::bit_width(high[1] - low[1]))};
     const int inputWidth = int(std::bit_width(quint64(n - 1)));
     const int total = width[0] + width[1] + inputWidth;
-    if (total > 64)
-        return false;
+    if (width[0] + width[1] > 64) {
+        std::vector<SortRecord> inListOrder(n);
+        for (const SortRecord& record : records)
+            inListOrder[record.input] = record;
+        for (size_t d = 2; d-- > 0;)
+            stableRadixSort(inListOrder, width[d], [&](const SortRecord& record) { return record.key[d] - low[d]; });
+        records.swap(inListOrder);
+        return true;
+    }
     const auto shifted = [](quint64 value, int shift) { return shift < 64 ? value << shift : 0; };
     struct Keyed {
         quint64 key;
         quint32 record;
     };
+    // The two keys fit one: with the place too, or sorted stably from the list's order.
+    const bool withPlace = total <= 64;
     std::vector<Keyed> keyed(n);
     for (size_t i = 0; i < n; ++i) {
         const SortRecord& record = records[i];
-        keyed[i] = {shifted(record.key[0] - low[0], width[1] + inputWidth) | shifted(record.key[1] - low[1], inputWidth)
-                        | quint64(record.input),
-                    quint32(i)};
+        const int placeBits = withPlace ? inputWidth : 0;
+        const Keyed entry = {shifted(record.key[0] - low[0], width[1] + placeBits)
+                                 | shifted(record.key[1] - low[1], placeBits) | (withPlace ? quint64(record.input) : 0),
+                             quint32(i)};
+        keyed[withPlace ? i : record.input] = entry;
     }
-    stableRadixSort(keyed, total, [](const Keyed& entry) { return entry.key; });
+    stableRadixSort(keyed, withPlace ? total : width[0] + width[1], [](const Keyed& entry) { return entry.key; });
     std::vector<SortRecord> out(n);
     for (size_t k = 0; k < n; ++k)
         out[k] = records[keyed[k].record];

@@ -5,6 +5,8 @@
 #include "accounts/ZVAccountsGroup.h"
 #include "accounts/ZVCurrency.h"
 #include "accounts/ZVPerson.h"
+#include "foundation/QBObserverCollections.h"
+#include "platform/QBKeyValueCoding.h"
 #include "platform/QBUndoManager.h"
 #include "store/QBDatabaseManagerCopy.h"
 #include "transactions/ZVTransaction.h"
@@ -310,4 +312,26 @@ TEST_F(ZVAccountTreeTest, EachTransactionRowIsOneRegisteredObjectOfItsAccount)
     }
     EXPECT_EQ(fresh.size(), 1);
     EXPECT_EQ(registered, 31);
+}
+
+TEST_F(ZVAccountTreeTest, ShownTransactionsAreReadAsKeyValueCodingListsThem)
+{
+    ZVAccountsGroup* home = addGroup("Home");
+    QList<ZVAccount*> accounts {addAccount("Current", home), addAccount("Savings", home), addAccount("Empty")};
+    step([&] {
+        for (int i = 0; i < 40; ++i)
+            accounts.at(i % 3 == 0 ? 1 : 0)->addTransactions({QBDatabaseObject::create<ZVTransaction>(manager.get())});
+    });
+    // An account's own set, and a group's gathered from its accounts, in the same order.
+    const QBKeyPath path(QStringLiteral("transactions"));
+    for (ZVAbstractAccount* node : QList<ZVAbstractAccount*> {accounts.at(0), accounts.at(1), accounts.at(2), home}) {
+        SCOPED_TRACE(node->name().toStdString());
+        QList<QBRuntimeObject*> expected;
+        for (const QVariant& element : qbValueForKeyPath(node, path).toList())
+            expected.append(qbUnwrap(element));
+        QList<QBRuntimeObject*> read;
+        ASSERT_TRUE(QBObserverCollections::appendObjects(node, path, read));
+        EXPECT_EQ(read, expected);
+    }
+    EXPECT_EQ(home->transactions().size(), 40);
 }

@@ -1,4 +1,5 @@
 #include "foundation/QBObserver.h"
+#include "foundation/QBObserverCollections.h"
 #include "foundation/QBObserverIndexTracker.h"
 #include "platform/QBClass.h"
 
@@ -270,6 +271,9 @@ QB_DEFINE_RUNTIME_CLASS(Item, QBRuntimeObject, [](QBClassBuilder<Item>& c) {
         .removeAt(&Item::removeItemAt)
         .dependsOn({"isGroup"});
     c.set("members", &Item::members);
+    // Observers of a set read it through its getter; those of the list, whose getter
+    // gives a QVariant, through key-value coding.
+    QBObserverCollections::registerCollectionsOf<Item>();
 })
 
 TEST_F(ObserverTest, FirstPassAddsParentsBeforeChildren)
@@ -975,6 +979,40 @@ TEST_F(ObserverTest, APassTellsWhichObjectsChangedBeforeIt)
     EXPECT_TRUE(observer.lastPassChangedObjects().isEmpty()) << "each pass tells its own changes";
 }
 
+// A batch that empties one parent from its first child on, with hidden objects among
+// its steps (a list hidden whole); spoilt: two steps out of order, another parent's
+// child among them, or a step entering a parent, so that it is no longer one.
+std::vector<QBObserverIndexTracker::Step> emptyingSteps(QRandomGenerator& random, const void* const* parents)
+{
+    constexpr qint64 none = QBObserverIndexTracker::notFound;
+    std::vector<QBObserverIndexTracker::Step> steps;
+    const int p = int(random.bounded(4));
+    const void* parent = parents[p];
+    const int count = 1 + int(random.bounded(12));
+    for (int i = 0; i < count; ++i) {
+        if (random.bounded(4) == 0)
+            steps.push_back({nullptr, none, nullptr, none});
+        steps.push_back({parent, i, nullptr, none});
+    }
+    const size_t spoilt = random.bounded(int(steps.size()));
+    switch (random.bounded(5)) {
+    case 0:
+        if (spoilt + 1 < steps.size())
+            std::swap(steps[spoilt], steps[spoilt + 1]);
+        break;
+    case 1:
+        steps.insert(steps.begin() + qsizetype(spoilt), {parents[(p + 1 + int(random.bounded(3))) % 4], 0, nullptr, none});
+        break;
+    case 2:
+        steps[spoilt].currentParent = parents[random.bounded(4)];
+        steps[spoilt].currentIndex = random.bounded(4);
+        break;
+    default:
+        break;
+    }
+    return steps;
+}
+
 // The tracker against the plain rule: for every step, every later step's old
 // index moves down when the step left the same parent below it, and up when
 // the step entered that parent at or below it.
@@ -983,7 +1021,8 @@ TEST(ObserverIndexTracker, MatchesThePlainRule)
     QRandomGenerator random(11);
     int parentsStorage[4];
     const void* parents[] = {nullptr, &parentsStorage[1], &parentsStorage[2], &parentsStorage[3]};
-    for (int round = 0; round < 400; ++round) {
+    // Steps of every parent in a random order, a few new objects among them, most entering a parent.
+    const auto mixedSteps = [&] {
         std::vector<QBObserverIndexTracker::Step> steps;
         for (const void* parent : parents) {
             const int count = int(random.bounded(12));
@@ -1005,6 +1044,10 @@ TEST(ObserverIndexTracker, MatchesThePlainRule)
         }
         for (size_t i = steps.size(); i > 1; --i)
             std::swap(steps[i - 1], steps[random.bounded(int(i))]);
+        return steps;
+    };
+    for (int round = 0; round < 800; ++round) {
+        const std::vector<QBObserverIndexTracker::Step> steps = round % 2 == 0 ? mixedSteps() : emptyingSteps(random, parents);
 
         std::vector<qint64> plain;
         std::vector<QBObserverIndexTracker::Step> working = steps;

@@ -435,6 +435,42 @@ TEST(KeyValueObserving, SetHearsWhatEachObjectsOwnRegistrationHears)
     }
 }
 
+TEST(KeyValueObserving, ObserversOfOneObjectHearInTheOrderTheyRegistered)
+{
+    // Two sets' memberships and three tokens on one object, dropped and made again at
+    // random: each change is heard in the order of the registrations still alive, a
+    // registration made again counting as the newest (as a row hidden and shown again).
+    QRandomGenerator random(23);
+    KvoNode node;
+    std::vector<int> heard;
+    const auto hearing = [&heard](int who) {
+        return [&heard, who](QBRuntimeObject*, const QString&, const QBKeyValueChange&) { heard.push_back(who); };
+    };
+    QBObservationSet sets[2] = {{{"name"}, hearing(0)}, {{"name", "amount"}, hearing(1)}};
+    QBObservation tokens[3];
+    std::vector<int> alive; // the model: registrations, oldest first
+    for (int step = 0; step < 400; ++step) {
+        const int who = int(random.bounded(5));
+        const bool registered = std::find(alive.cbegin(), alive.cend(), who) != alive.cend();
+        if (registered) {
+            alive.erase(std::find(alive.cbegin(), alive.cend(), who));
+            if (who < 2)
+                sets[who].remove(&node);
+            else
+                tokens[who - 2].reset();
+        } else {
+            alive.push_back(who);
+            if (who < 2)
+                ASSERT_TRUE(sets[who].add(&node));
+            else
+                tokens[who - 2] = node.observe(QStringLiteral("name"), hearing(who));
+        }
+        heard.clear();
+        node.setName(QString::number(step));
+        ASSERT_EQ(heard, alive) << "step " << step;
+    }
+}
+
 TEST(KeyValueObserving, SetChangedDuringItsOwnCallback)
 {
     // "name" reaches the set twice (itself and through "title"); each way of ending

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -251,6 +252,76 @@ TEST_F(ListEvaluation, LongListsSortAsTheDescriptorsCompare)
         std::vector<char> equal;
         EXPECT_EQ(sortedAsPointers(pointers, descriptors, &equal), expected);
         EXPECT_EQ(equal, expectedReport.equalToPrevious);
+    }
+}
+
+namespace {
+
+// Values read through typed getters, spread wide: an instant over centuries and a 48-bit
+// integer do not fit one 64-bit key with the element's place.
+class WideItem : public QBRuntimeObject {
+    QB_RUNTIME_CLASS(WideItem)
+public:
+    QDateTime when;
+    qint64 rank = 0;
+    QString label;
+    QBDecimal amount;
+
+    const QDateTime& whenValue() const { return when; }
+    qint64 rankValue() const { return rank; }
+    const QString& labelValue() const { return label; }
+    QBDecimal amountValue() const { return amount; }
+};
+QB_DEFINE_RUNTIME_CLASS(WideItem, QBRuntimeObject, [](QBClassBuilder<WideItem>& c) {
+    c.property("when", &WideItem::whenValue);
+    c.property("rank", &WideItem::rankValue);
+    c.property("label", &WideItem::labelValue);
+    c.property("amount", &WideItem::amountValue);
+})
+
+} // namespace
+
+TEST(ListEvaluationWideKeys, LongListsOfWideKeysSortAsTheDescriptorsCompare)
+{
+    // A quarter of the values come from a few, so that many neighbours tie on one key or both.
+    QRandomGenerator random(11);
+    const auto pick = [&](quint64 wide, quint64 few) { return random.bounded(4) == 0 ? random.bounded(few) : random.generate64() % wide; };
+    const QDateTime origin(QDate(1800, 1, 1), QTime(0, 0), Qt::UTC);
+    std::vector<std::unique_ptr<WideItem>> items;
+    QVariantList list;
+    for (int i = 0; i < 6000; ++i) {
+        auto item = std::make_unique<WideItem>();
+        item->when = origin.addMSecs(qint64(pick(quint64(1) << 43, 8)) * 1000);
+        item->rank = qint64(pick(quint64(1) << 48, 5)) - (qint64(1) << 47);
+        item->label = QStringLiteral("Payee %1").arg(pick(5000, 6));
+        item->amount = QBDecimal::fromParts(QBDecimal::Mantissa(pick(100000, 4)), -2, random.bounded(2) == 0);
+        list.append(qbWrap(item.get()));
+        items.push_back(std::move(item));
+    }
+    // Read in memory order, sorted in the list's: the two must not be confused.
+    for (qsizetype i = list.size() - 1; i > 0; --i)
+        list.swapItemsAt(i, qsizetype(random.bounded(quint32(i + 1))));
+    // Wide instants and integers take a pass per key; a wide key and a text fit one key
+    // without the place; texts and amounts fit one key with the place.
+    const QList<QList<QBSortDescriptor>> cases {
+        {QBSortDescriptor("when"), QBSortDescriptor("rank")},
+        {QBSortDescriptor("rank", false), QBSortDescriptor("when", false)},
+        {QBSortDescriptor("when"), QBSortDescriptor("label", false)},
+        {QBSortDescriptor("label"), QBSortDescriptor("rank", false)},
+        {QBSortDescriptor("label"), QBSortDescriptor("amount", false)},
+        {QBSortDescriptor("amount"), QBSortDescriptor("rank")},
+    };
+    for (const auto& descriptors : cases) {
+        SCOPED_TRACE(descriptors.first().key().toStdString() + " " + descriptors[1].key().toStdString());
+        const QVariantList expected = referenceSort(list, descriptors);
+        QBSortReport report;
+        EXPECT_EQ(sortedAsPointers(list, descriptors, &report), expected);
+        std::vector<char> expectedEqual(size_t(expected.size()), 0);
+        for (qsizetype k = 1; k < expected.size(); ++k)
+            expectedEqual[size_t(k)] = std::all_of(descriptors.cbegin(), descriptors.cend(), [&](const QBSortDescriptor& d) {
+                return d.compareObject(expected[k - 1], expected[k]) == 0;
+            });
+        EXPECT_EQ(report.equalToPrevious, expectedEqual);
     }
 }
 
