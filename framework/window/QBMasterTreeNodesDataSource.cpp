@@ -32,6 +32,14 @@ void QBMasterTreeNodesDataSource::setObserver(std::unique_ptr<QBObserver> observ
 namespace {
 bool sameGroupValue(const QVariant& a, const QVariant& b)
 {
+    // Asked for every row: whole numbers of one type (months) are compared as such.
+    const QMetaType type = a.metaType();
+    if (type == b.metaType()) {
+        if (type.id() == QMetaType::LongLong)
+            return *static_cast<const qlonglong*>(a.constData()) == *static_cast<const qlonglong*>(b.constData());
+        if (type.id() == QMetaType::Int)
+            return *static_cast<const int*>(a.constData()) == *static_cast<const int*>(b.constData());
+    }
     if (a.isNull() || b.isNull())
         return a.isNull() == b.isNull();
     return a == b;

@@ -46,6 +46,8 @@ const QList<QPair<QString, QKeySequence>>& commands()
     return list;
 }
 
+static_assert(alignof(QBSection) > 1 && alignof(QBTreeNode) > 1, "a section's index marks it in its lowest bit");
+
 } // namespace
 
 QBSectionsController::QBSectionsController(QObject* parent)
@@ -302,7 +304,7 @@ void QBSectionsController::loadSections()
     treeView_->restoreExpandedItems();
     // Under a root section every row is a node.
     for (int row = 0, rows = rootSection() ? 0 : model_->rowCount(); row < rows; ++row)
-        if (isSection(itemForIndex(model_->index(row, 0))))
+        if (sectionForIndex(model_->index(row, 0)))
             treeView_->setFirstColumnSpanned(row, QModelIndex(), true);
     validateActions();
 }
@@ -341,23 +343,6 @@ bool QBSectionsController::isSection(const void* item) const
             sectionSet_->insert(section.get());
     }
     return sectionSet_->contains(item);
-}
-
-void* QBSectionsController::itemForIndex(const QModelIndex& index) const
-{
-    return index.isValid() && index.model() == model_.get() ? index.internalPointer() : nullptr;
-}
-
-QBSection* QBSectionsController::sectionForIndex(const QModelIndex& index) const
-{
-    void* item = itemForIndex(index);
-    return isSection(item) ? static_cast<QBSection*>(item) : nullptr;
-}
-
-QBTreeNode* QBSectionsController::nodeForIndex(const QModelIndex& index) const
-{
-    void* item = itemForIndex(index);
-    return item && !isSection(item) ? static_cast<QBTreeNode*>(item) : nullptr;
 }
 
 QBTreeNodesDataSource* QBSectionsController::shownDataSource(const QBTreeNode* topLevelNode) const
@@ -402,14 +387,21 @@ QModelIndex QBSectionsController::indexForItem(const void* item, int column) con
 {
     if (!item)
         return {};
-    if (isSection(item)) {
-        auto* section = static_cast<QBSection*>(const_cast<void*>(item));
-        if (section == rootSection())
-            return {};
-        const qsizetype row = visibleRowOfSection(section);
-        return row < 0 ? QModelIndex() : model_->createIndex(int(row), column, section);
-    }
-    auto* node = static_cast<QBTreeNode*>(const_cast<void*>(item));
+    if (isSection(item))
+        return indexForSection(static_cast<const QBSection*>(item), column);
+    return indexForNode(static_cast<const QBTreeNode*>(item), column);
+}
+
+QModelIndex QBSectionsController::indexForSection(const QBSection* section, int column) const
+{
+    if (section == rootSection())
+        return {};
+    const qsizetype row = visibleRowOfSection(section);
+    return row < 0 ? QModelIndex() : model_->createIndex(int(row), column, internalIDOfSection(section));
+}
+
+QModelIndex QBSectionsController::indexForNode(const QBTreeNode* node, int column) const
+{
     if (!isAttached(node))
         return {};
     qsizetype row = node->parentNode() ? node->indexInParent() : shownIndexOfTopLevelNode(node);
@@ -419,7 +411,7 @@ QModelIndex QBSectionsController::indexForItem(const void* item, int column) con
         QBTreeNodesDataSource* shown = shownDataSource(node);
         row += shown->section()->offsetOfDataSource(shown);
     }
-    return model_->createIndex(int(row), column, node);
+    return model_->createIndex(int(row), column, const_cast<QBTreeNode*>(node));
 }
 
 // Protocol of the data sources -------------------------------------------------------------
@@ -490,8 +482,13 @@ void QBSectionsController::finishLayoutChange()
     const QModelIndexList before = model_->persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());
-    for (const QModelIndex& index : before)
-        after.append(indexForItem(index.internalPointer(), index.column()));
+    for (const QModelIndex& index : before) {
+        const QBSection* section = sectionForIndex(index);
+        const QBTreeNode* node = section ? nullptr : nodeForIndex(index);
+        after.append(section ? indexForSection(section, index.column())
+                     : node  ? indexForNode(node, index.column())
+                             : QModelIndex());
+    }
     model_->changePersistentIndexList(before, after);
     emit model_->layoutChanged();
 }
@@ -1293,22 +1290,21 @@ QModelIndex QBSectionsController::Model::index(int row, int column, const QModel
 {
     if (row < 0 || column < 0 || column >= columnCount(parent) || parent.column() > 0)
         return {};
-    void* item = controller_->itemForIndex(parent);
-    if (!item) {
-        item = controller_->rootSection();
-        if (!item) {
+    // Asked for every row Qt lays out: the parent's kind is read from its index.
+    const QBSection* section = controller_->sectionForIndex(parent);
+    const QBTreeNode* node = section ? nullptr : controller_->nodeForIndex(parent);
+    if (!section && !node) {
+        section = controller_->rootSection();
+        if (!section) {
             const QList<QBSection*>& sections = controller_->visibleSections();
-            return row < sections.size() ? createIndex(row, column, sections.at(row)) : QModelIndex();
+            return row < sections.size() ? createIndex(row, column, internalIDOfSection(sections.at(row))) : QModelIndex();
         }
     }
-    // Asked for every row Qt lays out: each look-up is made once, and a single section is
-    // compared in place.
-    const auto& sections = controller_->sections_;
-    if (sections.size() == 1 ? item == sections.front().get() : controller_->isSection(item)) {
-        const auto* section = static_cast<QBSection*>(item);
-        return row < section->numberOfNodes() ? createIndex(row, column, section->nodeAtIndex(row)) : QModelIndex();
+    if (section) {
+        // None past the section's last row.
+        QBTreeNode* child = section->nodeAtIndex(row);
+        return child ? createIndex(row, column, child) : QModelIndex();
     }
-    const auto* node = static_cast<QBTreeNode*>(item);
     return !node->isLeaf() && row < node->numberOfNodes() ? createIndex(row, column, node->nodeAtIndex(row))
                                                           : QModelIndex();
 }
@@ -1319,23 +1315,24 @@ QModelIndex QBSectionsController::Model::parent(const QModelIndex& child) const
     if (!node)
         return {};
     if (node->parentNode())
-        return controller_->indexForItem(node->parentNode());
+        return controller_->indexForNode(node->parentNode(), 0);
     QBTreeNodesDataSource* shown = node->parentDataSource() ? controller_->shownDataSource(node) : nullptr;
-    return shown ? controller_->indexForItem(shown->section()) : QModelIndex();
+    return shown && shown->section() ? controller_->indexForSection(shown->section(), 0) : QModelIndex();
 }
 
 int QBSectionsController::Model::rowCount(const QModelIndex& parent) const
 {
     if (parent.column() > 0)
         return 0;
-    void* item = controller_->itemForIndex(parent);
-    if (!item && !controller_->rootSection())
-        return int(controller_->visibleSections().size());
-    if (!item)
-        item = controller_->rootSection();
-    if (controller_->isSection(item))
-        return int(static_cast<QBSection*>(item)->numberOfNodes());
-    const auto* node = static_cast<QBTreeNode*>(item);
+    const QBSection* section = controller_->sectionForIndex(parent);
+    const QBTreeNode* node = section ? nullptr : controller_->nodeForIndex(parent);
+    if (!section && !node) {
+        section = controller_->rootSection();
+        if (!section)
+            return int(controller_->visibleSections().size());
+    }
+    if (section)
+        return int(section->numberOfNodes());
     return node->isLeaf() ? 0 : int(node->numberOfNodes());
 }
 
@@ -1430,13 +1427,11 @@ QVariant QBSectionsController::Model::headerData(int section, Qt::Orientation or
 Qt::ItemFlags QBSectionsController::Model::flags(const QModelIndex& index) const
 {
     // Asked for every row Qt lays out, as index() is.
-    void* item = controller_->itemForIndex(index);
-    if (!item)
-        return Qt::ItemIsDropEnabled;
-    const auto& sections = controller_->sections_;
-    if (sections.size() == 1 ? item == sections.front().get() : controller_->isSection(item))
+    if (controller_->sectionForIndex(index))
         return Qt::ItemIsEnabled | Qt::ItemIsDropEnabled;
-    auto* node = static_cast<QBTreeNode*>(item);
+    const QBTreeNode* node = controller_->nodeForIndex(index);
+    if (!node)
+        return Qt::ItemIsDropEnabled;
     QBTreeNodesDataSource* dataSource = node->parentDataSource();
     if (!dataSource)
         return Qt::ItemIsDropEnabled;

@@ -86,7 +86,10 @@ public:
     void setTableColumns(const QBTableColumnList& columns);
     void setRowHeight(double height) override { rowHeight_ = height; }
     QModelIndex indexForItem(const void* item, int column = 0) const;
-    // A QBSection* or a QBTreeNode*; nullptr for the root.
+    // A QBSection* or a QBTreeNode*; nullptr for the root. Asked several times for every
+    // row Qt lays out: a section's index says so in the lowest bit of its pointer (sections
+    // and nodes are aligned to 8), so telling one from a node needs no look-up among
+    // thousands of sections.
     void* itemForIndex(const QModelIndex& index) const;
     QBSection* sectionForIndex(const QModelIndex& index) const;
     QBTreeNode* nodeForIndex(const QModelIndex& index) const;
@@ -237,6 +240,12 @@ private:
     // none when it cannot tell.
     std::optional<std::pair<qint64, qint64>> shownChildRows(const QModelIndex& parent) const;
     friend class Model;
+    static constexpr quintptr SectionTag = 1;
+    static quintptr internalIDOfSection(const QBSection* section) { return reinterpret_cast<quintptr>(section) | SectionTag; }
+    bool isOwnIndex(const QModelIndex& index) const;
+    // indexForItem for an item known to be a section or a node.
+    QModelIndex indexForSection(const QBSection* section, int column) const;
+    QModelIndex indexForNode(const QBTreeNode* node, int column) const;
     bool isShown(const void* parent) const;
     bool isAttached(const QBTreeNode* node) const;
     void finishLayoutChange();
@@ -274,9 +283,9 @@ private:
     QList<QMetaObject::Connection> viewConnections_;
 };
 
-// The Qt item model of a sections controller (its internal pointers are
-// QBSection* or QBTreeNode*).
-class QBSectionsController::Model : public QAbstractItemModel {
+// The Qt item model of a sections controller (an index's internal ID is a
+// QBTreeNode*, or a QBSection* with its lowest bit set).
+class QBSectionsController::Model final : public QAbstractItemModel {
     Q_OBJECT
 public:
     explicit Model(QBSectionsController* controller);
@@ -305,3 +314,26 @@ private:
     friend class QBSectionsController;
     QBSectionsController* controller_;
 };
+
+inline bool QBSectionsController::isOwnIndex(const QModelIndex& index) const
+{
+    return index.isValid() && index.model() == model_.get();
+}
+
+inline void* QBSectionsController::itemForIndex(const QModelIndex& index) const
+{
+    return isOwnIndex(index) ? reinterpret_cast<void*>(index.internalId() & ~SectionTag) : nullptr;
+}
+
+inline QBSection* QBSectionsController::sectionForIndex(const QModelIndex& index) const
+{
+    return isOwnIndex(index) && (index.internalId() & SectionTag) != 0
+        ? reinterpret_cast<QBSection*>(index.internalId() & ~SectionTag)
+        : nullptr;
+}
+
+inline QBTreeNode* QBSectionsController::nodeForIndex(const QModelIndex& index) const
+{
+    return isOwnIndex(index) && (index.internalId() & SectionTag) == 0 ? static_cast<QBTreeNode*>(index.internalPointer())
+                                                                       : nullptr;
+}

@@ -204,16 +204,25 @@ void QBTreeNode::readIDOfObject() const
 void QBTreeNode::readIDsOfObjects(std::span<const std::unique_ptr<QBTreeNode>> nodes)
 {
     // Three steps per node, each a stride of nodes before the next: its object, then its
-    // ID's text (found in the object), then the read.
+    // ID's text (found in the object, and kept for the read), then the read.
     constexpr size_t stride = 8;
+    const QString* fetched[stride] = {};
     const auto waits = [&](size_t i) { return i < nodes.size() && nodes[i]->IDPending_; };
     for (size_t i = 0; i < nodes.size() + 2 * stride; ++i) {
         if (waits(i))
             __builtin_prefetch(nodes[i]->representedObject_);
+        // The read frees the slot that the fetch below fills: node i - 2 * stride's.
+        if (i >= 2 * stride && waits(i - 2 * stride)) {
+            QBTreeNode& node = *nodes[i - 2 * stride];
+            if (const QString* ID = fetched[i % stride]) {
+                node.ID_ = *ID;
+                node.IDPending_ = false;
+            } else {
+                node.readIDOfObject();
+            }
+        }
         if (i >= stride && waits(i - stride))
-            QBTreeNodesDataSource::fetchIDOfObject(nodes[i - stride]->representedObject_);
-        if (i >= 2 * stride && waits(i - 2 * stride))
-            nodes[i - 2 * stride]->readIDOfObject();
+            fetched[i % stride] = QBTreeNodesDataSource::fetchIDOfObject(nodes[i - stride]->representedObject_);
     }
 }
 

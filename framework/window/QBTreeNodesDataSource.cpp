@@ -191,14 +191,15 @@ QString QBTreeNodesDataSource::IDOfObject(const QBRuntimeObject* object)
     return object->valueForKey(QStringLiteral("ID")).toString();
 }
 
-void QBTreeNodesDataSource::fetchIDOfObject(const QBRuntimeObject* object)
+const QString* QBTreeNodesDataSource::fetchIDOfObject(const QBRuntimeObject* object)
 {
-    if (object && object->objectClass().isSubclassOf(QBDatabaseObject::staticClass())) {
-        const QString& ID = static_cast<const QBDatabaseObject*>(object)->ID();
-        // The text's header is written (a copy counts a reference), its characters read.
-        __builtin_prefetch(const_cast<QString::DataPointer&>(ID.data_ptr()).d_ptr(), 1);
-        __builtin_prefetch(ID.constData());
-    }
+    if (!object || !object->objectClass().isSubclassOf(QBDatabaseObject::staticClass()))
+        return nullptr;
+    const QString& ID = static_cast<const QBDatabaseObject*>(object)->ID();
+    // The text's header is written (a copy counts a reference), its characters read.
+    __builtin_prefetch(const_cast<QString::DataPointer&>(ID.data_ptr()).d_ptr(), 1);
+    __builtin_prefetch(ID.constData());
+    return &ID;
 }
 
 std::unique_ptr<QBTreeNode> QBTreeNodesDataSource::createNodeWithRepresentedObject(QBRuntimeObject* object)
@@ -807,9 +808,15 @@ QBTreeNode* QBTreeNodesDataSource::addRebuiltTopLevelNode(QBRuntimeObject* objec
     // A rebuild hears its rows one by one: they join the registry together, and each its
     // list without the lists of one that the general path makes.
     QBTreeNode* node = adoptNodeRegisteredLater(createNodeWithRepresentedObject(object));
-    flushDeferredChanges();
-    finishReorderings();
-    noteUnannouncedChange();
+    // Asked once per row: after the first row nothing waits and the reload is open.
+    const bool deferred = pendingMoves_.active || pendingRun_.active || pendingRemoval_.active
+        || !topLevelSplices_.removed.empty() || !topLevelSplices_.added.empty() || !reorderings_.empty();
+    if (deferred) {
+        flushDeferredChanges();
+        finishReorderings();
+    }
+    if (!resetOpen_)
+        noteUnannouncedChange();
     insertTopLevelNode(index, node);
     return node;
 }
@@ -1213,13 +1220,7 @@ bool QBTreeNodesDataSource::takeMove(QBTreeNode* parent, qsizetype from, qsizety
     // More than one row moves: the rest of the burst's moves go inside one change of layout,
     // starting with what the run summed so far.
     rowMovesLeft_ = 0;
-    const PendingMoves sum = std::exchange(run, {});
-    void* item = outlineParent(parent);
-    const qint64 fromRow = outlineIndexes(parent, {sum.from}).value(0, sum.from);
-    const qint64 toRow = outlineIndexes(parent, {sum.to}).value(0, sum.to);
-    controller_->willMoveItem(item, fromRow, item, toRow);
-    moveOneRow(parent ? parent->mutableNodes() : nodes_, parent, sum.from, sum.to);
-    controller_->didMoveItem(item, fromRow, item, toRow);
+    announceSummedMove(std::exchange(run, {}), false);
     return false;
 }
 
@@ -1235,17 +1236,23 @@ void QBTreeNodesDataSource::flushPendingMoves()
         moveOneRow(list, run.parent, run.from, run.to);
         return;
     }
-    void* item = outlineParent(run.parent);
-    const qint64 fromRow = outlineIndexes(run.parent, {run.from}).value(0, run.from);
-    const qint64 toRow = outlineIndexes(run.parent, {run.to}).value(0, run.to);
-    const auto apply = [&] { moveOneRow(list, run.parent, run.from, run.to); };
     --rowMovesLeft_;
-    if (!controller_->moveItem(item, fromRow, item, toRow, apply)) {
-        controller_->willMoveItem(item, fromRow, item, toRow);
-        apply();
-        controller_->didMoveItem(item, fromRow, item, toRow);
-    }
+    announceSummedMove(run, true);
     noteAnnouncedRun();
+}
+
+void QBTreeNodesDataSource::announceSummedMove(const PendingMoves& sum, bool asRowMove)
+{
+    QList<QBTreeNode*>& list = sum.parent ? sum.parent->mutableNodes() : nodes_;
+    void* item = outlineParent(sum.parent);
+    const qint64 fromRow = outlineIndexes(sum.parent, {sum.from}).value(0, sum.from);
+    const qint64 toRow = outlineIndexes(sum.parent, {sum.to}).value(0, sum.to);
+    const auto apply = [&] { moveOneRow(list, sum.parent, sum.from, sum.to); };
+    if (asRowMove && controller_->moveItem(item, fromRow, item, toRow, apply))
+        return;
+    controller_->willMoveItem(item, fromRow, item, toRow);
+    apply();
+    controller_->didMoveItem(item, fromRow, item, toRow);
 }
 
 void QBTreeNodesDataSource::moveOneRow(QList<QBTreeNode*>& list, QBTreeNode* parent, qsizetype from, qsizetype to)

@@ -77,8 +77,10 @@ public:
     QBTreeNode* adoptNode(std::unique_ptr<QBTreeNode> node);
     // The object's ID: a stored object's, else its "ID" value as text.
     static QString IDOfObject(const QBRuntimeObject* object);
-    // Asks for the memory IDOfObject will read, once the object itself is at hand.
-    static void fetchIDOfObject(const QBRuntimeObject* object);
+    // Asks for the memory IDOfObject will read, once the object itself is at hand: the
+    // stored object's ID, to be read later without asking the object again; nullptr when
+    // IDOfObject reads it otherwise.
+    static const QString* fetchIDOfObject(const QBRuntimeObject* object);
 
     QBTreeNode* nodeWithID(const QString& ID) const { return registry().find(ID); }
     QList<QBTreeNode*> registeredNodes() const { return registry().values(); }
@@ -446,6 +448,9 @@ private:
     // False when the move does not belong to the run (the run was ended).
     bool takeMove(QBTreeNode* parent, qsizetype from, qsizetype to);
     void flushPendingMoves();
+    // The run's summed move told to the view: as one row move when asked and the controller
+    // takes it, else inside a change of layout.
+    void announceSummedMove(const PendingMoves& sum, bool asRowMove);
     // Moves the row of a list to its new place at once, keeping the rows when they are the list.
     void moveOneRow(QList<QBTreeNode*>& list, QBTreeNode* parent, qsizetype from, qsizetype to);
     // A quiet burst's top-level removals and additions, as the observer reports a batch of

@@ -250,6 +250,58 @@ TEST_F(GroupsControllerTest, ABurstKeepsTheScrollPosition)
     EXPECT_EQ(master->groups().size(), 13);
 }
 
+// Many groups (more than a few compared in place): every row the view shows answers as
+// a title or as a row, with its flags, its parent and its own index, before and after a
+// burst that opens a group before the others and moves a row between two groups.
+TEST_F(GroupsControllerTest, EveryRowIsATitleOrARowOfItsGroupAmongManyGroups)
+{
+    for (int i = 0; i < 40; ++i)
+        fixture.add(QStringLiteral("r%1").arg(i), nullptr, 4 + i / 3);
+    load();
+    ASSERT_GT(master->groups().size(), 12);
+    const auto checkRows = [&](const char* when) {
+        SCOPED_TRACE(when);
+        QBSectionsController::Model* model = controller->model();
+        int titles = 0;
+        for (int row = 0; row < view->numberOfRows(); ++row) {
+            const QModelIndex index = view->indexForRow(row);
+            QBSection* section = controller->sectionForIndex(index);
+            QBTreeNode* node = controller->nodeForIndex(index);
+            ASSERT_NE(section == nullptr, node == nullptr) << "row " << row;
+            EXPECT_EQ(controller->itemForIndex(index), section ? static_cast<void*>(section) : node);
+            EXPECT_EQ(controller->indexForItem(controller->itemForIndex(index)), index);
+            EXPECT_EQ(model->index(index.row(), 0, model->parent(index)), index);
+            EXPECT_EQ(controller->isFullWidthItem(view, index), section != nullptr);
+            const Qt::ItemFlags flags = model->flags(index);
+            if (section) {
+                ++titles;
+                EXPECT_TRUE(master->isGroup(section));
+                EXPECT_FALSE(index.parent().isValid());
+                EXPECT_EQ(flags, Qt::ItemIsEnabled | Qt::ItemIsDropEnabled);
+                EXPECT_TRUE(model->hasChildren(index));
+                EXPECT_EQ(model->rowCount(index), section->numberOfNodes());
+                EXPECT_EQ(index.data().toString(), section->title());
+            } else {
+                EXPECT_EQ(controller->sectionForIndex(index.parent())->dataSources().first()->nodes().at(index.row()), node);
+                EXPECT_TRUE(flags & Qt::ItemIsSelectable);
+                EXPECT_TRUE(flags & Qt::ItemIsEditable);
+                EXPECT_EQ(bool(flags & Qt::ItemNeverHasChildren), node->isLeaf());
+                EXPECT_EQ(model->rowCount(index), 0);
+                EXPECT_FALSE(model->hasChildren(index));
+            }
+        }
+        EXPECT_EQ(titles, master->groups().size());
+        EXPECT_EQ(model->rowCount(), master->groups().size());
+        EXPECT_EQ(controller->sectionForIndex(QModelIndex()), nullptr);
+        EXPECT_EQ(controller->nodeForIndex(QModelIndex()), nullptr);
+    };
+    checkRows("built");
+    fixture.add("early", nullptr, 3);
+    fixture.root->items().at(20)->setRank(15);
+    master->observer()->makeUpdates();
+    checkRows("after the burst");
+}
+
 TEST_F(GroupsControllerTest, DropsIntoAGroupReachTheMasterAtItsIndex)
 {
     load();

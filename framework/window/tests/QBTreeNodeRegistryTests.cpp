@@ -1,5 +1,8 @@
 #include "window/QBTreeNode.h"
 #include "window/QBTreeNodeRegistry.h"
+#include "window/QBTreeNodesDataSource.h"
+
+#include "WindowTestSupport.h"
 
 #include <QHash>
 
@@ -87,4 +90,42 @@ TEST(TreeNodeRegistry, ABatchRegistersAsItsNodesOneByOne)
     }
     EXPECT_EQ(batched.size(), single.size());
     EXPECT_GT(single.size(), 0);
+}
+
+// Nodes waiting for their objects' IDs over stored objects, plain runtime objects (a node
+// answers "ID" too), no object, and nodes that hold an ID already, in random order and
+// runs longer than the read looks ahead: each takes what IDOfObject answers, the others
+// keep theirs.
+TEST(TreeNodeIDs, EachWaitingNodeReadsWhatIDOfObjectAnswers)
+{
+    ListFixture fixture;
+    std::mt19937 random(11);
+    std::vector<std::unique_ptr<QBTreeNode>> plainObjects;
+    for (int length : {1, 7, 8, 9, 16, 17, 40, 200}) {
+        SCOPED_TRACE(length);
+        std::vector<std::unique_ptr<QBTreeNode>> nodes;
+        std::vector<QString> expected;
+        for (int i = 0; i < length; ++i) {
+            const unsigned kind = random() % 4;
+            if (kind == 0) {
+                ListItem* item = fixture.add(QStringLiteral("item%1").arg(i));
+                nodes.push_back(std::make_unique<QBTreeNode>(true, item, QString()));
+                expected.push_back(item->ID());
+            } else if (kind == 1) {
+                plainObjects.push_back(
+                    std::make_unique<QBTreeNode>(true, nullptr, QStringLiteral("plain%1").arg(plainObjects.size()), QString()));
+                nodes.push_back(std::make_unique<QBTreeNode>(true, plainObjects.back().get(), QString()));
+                expected.push_back(plainObjects.back()->ID());
+            } else if (kind == 2) {
+                nodes.push_back(std::make_unique<QBTreeNode>(true, nullptr, QString()));
+                expected.push_back(QString());
+            } else {
+                nodes.push_back(std::make_unique<QBTreeNode>(true, fixture.root, QStringLiteral("kept%1").arg(i), QString()));
+                expected.push_back(nodes.back()->ID());
+            }
+        }
+        QBTreeNode::readIDsOfObjects(nodes);
+        for (size_t i = 0; i < nodes.size(); ++i)
+            ASSERT_EQ(nodes[i]->ID(), expected[i]) << "node " << i;
+    }
 }
