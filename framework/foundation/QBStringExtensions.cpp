@@ -34,23 +34,23 @@ QRandomGenerator64& identifierGenerator()
 namespace QB {
 QString uniqueID()
 {
-    quint64 bits[2] = {identifierGenerator().generate(), identifierGenerator().generate()};
+    quint64 bits[2];
+    identifierGenerator().fillRange(bits);
     // Version 4 and the RFC 4122 variant, as QUuid::createUuid sets them.
     bits[0] = (bits[0] & ~0xF000ULL) | 0x4000ULL;
     bits[1] = (bits[1] & ~(0xC0ULL << 56)) | (0x80ULL << 56);
-    static constexpr char digits[] = "0123456789ABCDEF";
+    static constexpr char16_t digits[] = u"0123456789ABCDEF";
+    // Where the digits of each half go, most significant first, around the dashes.
+    static constexpr quint8 places[2][16] = {{0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 14, 15, 16, 17},
+                                             {19, 20, 21, 22, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35}};
     QString text(36, Qt::Uninitialized);
-    QChar* out = text.data();
-    int nibble = 0;
-    for (int position = 0; position < 36; ++position) {
-        if (position == 8 || position == 13 || position == 18 || position == 23) {
-            out[position] = QLatin1Char('-');
-            continue;
-        }
-        const quint64 word = bits[nibble / 16];
-        out[position] = QLatin1Char(digits[(word >> (60 - 4 * (nibble % 16))) & 0xF]);
-        ++nibble;
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (int half = 0; half < 2; ++half) {
+        const quint64 word = bits[half];
+        for (int digit = 0; digit < 16; ++digit)
+            out[places[half][digit]] = digits[(word >> (60 - 4 * digit)) & 0xF];
     }
+    out[8] = out[13] = out[18] = out[23] = u'-';
     return text;
 }
 

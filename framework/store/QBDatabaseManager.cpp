@@ -1,4 +1,5 @@
 #include "store/QBDatabaseManager.h"
+#include "store/QBApplicationThread.h"
 #include "store/QBFileReplacement.h"
 
 #include <QCoreApplication>
@@ -840,7 +841,7 @@ void QBDatabaseManager::finishImportingOldData(bool callDataDidLoad)
     if (!callDataDidLoad)
         return;
     QCoreApplication* application = QCoreApplication::instance();
-    if (!application || QThread::currentThread() == application->thread()) {
+    if (!application || QBApplicationThread::isCurrent(*application)) {
         dataDidLoad();
         return;
     }
@@ -1474,7 +1475,7 @@ void QBDatabaseManager::postObjectsDidChange()
     // operation is private to it: a notification posted from there would reach
     // the main thread after the copy may be gone, naming a dead sender.
     const QCoreApplication* application = QCoreApplication::instance();
-    if (!application || QThread::currentThread() != application->thread())
+    if (!application || !QBApplicationThread::isCurrent(*application))
         return;
     // Each setter of a burst lands here: the notice is queued once, not searched for each time.
     QBNotificationQueue& queue = QBNotificationQueue::defaultQueue();

@@ -1,5 +1,6 @@
 #include "store/QBDatabaseManagerRelease.h"
 
+#include "store/QBApplicationThread.h"
 #include "store/QBDatabaseManager.h"
 #include "store/QBDatabaseOperation.h"
 
@@ -162,7 +163,7 @@ QBDatabaseManagerRelease QB::releaseDatabaseManagerBetweenEvents(std::unique_ptr
     if (!manager)
         return {};
     QCoreApplication* application = QCoreApplication::instance();
-    if (!application || QThread::currentThread() != application->thread()) {
+    if (!application || !QBApplicationThread::isCurrent(*application)) {
         manager.reset();
         return {};
     }

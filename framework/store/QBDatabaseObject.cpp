@@ -487,55 +487,151 @@ void appendColumn(QBBoundRow& row, const QBStoredColumn& column, const QVariant&
     }
 }
 
-// Reads the property in its own type T, when that is its type, and hands the value
-// to `append`; false when the property is of another type.
+// Reads the property in its own type T, which the plan checked it is, and hands the
+// value to `append`.
 template <class T, class Append>
-bool appendExact(const QBProperty& property, const QBDatabaseObject& object, Append&& append)
+void appendExact(const QBProperty& property, const QBDatabaseObject& object, Append&& append)
 {
-    if (property.type != QMetaType::fromType<T>())
-        return false;
+    // A getter by reference lends its value: no copy of it for the row.
+    if (property.getAddress) {
+        append(*static_cast<const T*>(property.getAddress(object)));
+        return;
+    }
     T value{};
     property.getExact(object, &value);
     append(value);
-    return true;
 }
 
-// The value read straight from the getter in its own type, for the common
-// pairs of encoding and type, written as appendColumn writes it from the
-// getter's QVariant; false for the others.
-bool appendExactColumn(QBBoundRow& row, const QBStoredColumn& column, const QBProperty& property,
-                       const QBDatabaseObject& object)
+// How prepareBlock writes one bound column of a class: straight from the getter in
+// its own type for the common pairs of encoding and type (written as appendColumn
+// writes it from the getter's QVariant), or through the QVariant for the others.
+struct ColumnBind {
+    enum Mode : quint8 { Variant, Text, Bool, Int, Int64, Double, Date, DateTime, Decimal, OptionalDecimal, Blob };
+    const QBStoredColumn* column = nullptr;
+    const QBProperty* property = nullptr;
+    Mode mode = Variant;
+};
+
+ColumnBind::Mode bindModeOf(const QBStoredColumn& column, const QBProperty* property)
 {
-    if (!property.getExact || property.kind != QBProperty::Kind::Value)
-        return false;
+    if (!property || !property->getExact || property->kind != QBProperty::Kind::Value)
+        return ColumnBind::Variant;
+    const QMetaType type = property->type;
+    const auto when = [type](QMetaType wanted, ColumnBind::Mode mode) {
+        return type == wanted ? mode : ColumnBind::Variant;
+    };
     switch (column.encoding) {
     case QBColumnEncoding::String:
     case QBColumnEncoding::Reference:
-        return appendExact<QString>(property, object, [&](const QString& value) { row.appendText(value); });
+        return when(QMetaType::fromType<QString>(), ColumnBind::Text);
     case QBColumnEncoding::Bool:
-        return appendExact<bool>(property, object, [&](bool value) { row.appendInteger(value ? 1 : 0); });
+        return when(QMetaType::fromType<bool>(), ColumnBind::Bool);
     case QBColumnEncoding::Int:
-        return appendExact<int>(property, object, [&](int value) { row.appendInteger(value); });
+        return when(QMetaType::fromType<int>(), ColumnBind::Int);
     case QBColumnEncoding::Int64:
-        return appendExact<qint64>(property, object, [&](qint64 value) { row.appendInteger(value); });
+        return when(QMetaType::fromType<qint64>(), ColumnBind::Int64);
     case QBColumnEncoding::Double:
-        return appendExact<double>(property, object, [&](double value) { row.appendReal(value); });
+        return when(QMetaType::fromType<double>(), ColumnBind::Double);
     case QBColumnEncoding::Date:
+        return when(QMetaType::fromType<QDateTime>(), ColumnBind::Date);
     case QBColumnEncoding::DateTime:
-        return appendExact<QDateTime>(property, object, [&](const QDateTime& value) {
-            row.appendText(column.encoding == QBColumnEncoding::Date ? QBDatabaseQuery::dateText(value)
-                                                                     : QBDatabaseQuery::dateTimeText(value));
-        });
+        return when(QMetaType::fromType<QDateTime>(), ColumnBind::DateTime);
     case QBColumnEncoding::Decimal:
-        return appendExact<QBDecimal>(property, object, [&](const QBDecimal& value) { row.appendText(value.toString()); })
-               || appendExact<std::optional<QBDecimal>>(property, object, [&](const std::optional<QBDecimal>& value) {
-                      row.appendText(value ? value->toString() : QString());
-                  });
+        if (type == QMetaType::fromType<QBDecimal>())
+            return ColumnBind::Decimal;
+        return when(QMetaType::fromType<std::optional<QBDecimal>>(), ColumnBind::OptionalDecimal);
     case QBColumnEncoding::Data:
-        return appendExact<QByteArray>(property, object, [&](const QByteArray& value) { row.appendBlob(value); });
+        return when(QMetaType::fromType<QByteArray>(), ColumnBind::Blob);
     default:
-        return false;
+        return ColumnBind::Variant;
     }
+}
+
+// The binds of the columns a class binds itself (Bind not by the class, no Custom), in order.
+std::vector<ColumnBind> columnBindsOf(const QBStoredClass& cls)
+{
+    const QList<QBStoredColumn>& columns = cls.storedColumns();
+    const std::vector<const QBProperty*>& properties = cls.columnProperties();
+    std::vector<ColumnBind> binds;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const QBStoredColumn& column = columns.at(i);
+        if (!column.isGeneric(QBStoredAspect::Bind) || column.encoding == QBColumnEncoding::Custom)
+            continue;
+        const QBProperty* property = properties[size_t(i)];
+        binds.push_back({&column, property, bindModeOf(column, property)});
+    }
+    return binds;
+}
+
+// A class's plan (its reads, binds or copies), made by makePlan once per class and
+// thread and kept for every object after: class descriptors live as long as the
+// process, and their declarations are complete before any object is read, saved or
+// copied. Each class's plan stays where it is while others are added (a setter may
+// read rows of another class).
+template <class Plan, Plan (*makePlan)(const QBStoredClass&)>
+const Plan& planOfClass(const QBStoredClass& cls)
+{
+    thread_local std::vector<std::pair<const QBStoredClass*, std::unique_ptr<const Plan>>> resolved;
+    thread_local size_t last = 0;
+    if (last < resolved.size() && resolved[last].first == &cls)
+        return *resolved[last].second;
+    for (last = 0; last < resolved.size(); ++last) {
+        if (resolved[last].first == &cls)
+            return *resolved[last].second;
+    }
+    resolved.emplace_back(&cls, std::make_unique<const Plan>(makePlan(cls)));
+    return *resolved[last].second;
+}
+
+const std::vector<ColumnBind>& columnBindsFor(const QBStoredClass& cls)
+{
+    return planOfClass<std::vector<ColumnBind>, &columnBindsOf>(cls);
+}
+
+// False for a column bound through the getter's QVariant, which the object reads itself.
+bool appendBoundColumn(QBBoundRow& row, const ColumnBind& bind, const QBDatabaseObject& object)
+{
+    // Only the exact modes have a property, checked when the plan was made.
+    const QBProperty* property = bind.property;
+    switch (bind.mode) {
+    case ColumnBind::Text:
+        appendExact<QString>(*property, object, [&](const QString& value) { row.appendText(value); });
+        return true;
+    case ColumnBind::Bool:
+        appendExact<bool>(*property, object, [&](bool value) { row.appendInteger(value ? 1 : 0); });
+        return true;
+    case ColumnBind::Int:
+        appendExact<int>(*property, object, [&](int value) { row.appendInteger(value); });
+        return true;
+    case ColumnBind::Int64:
+        appendExact<qint64>(*property, object, [&](qint64 value) { row.appendInteger(value); });
+        return true;
+    case ColumnBind::Double:
+        appendExact<double>(*property, object, [&](double value) { row.appendReal(value); });
+        return true;
+    case ColumnBind::Date:
+        appendExact<QDateTime>(*property, object,
+                               [&](const QDateTime& value) { row.appendText(QBDatabaseQuery::dateText(value)); });
+        return true;
+    case ColumnBind::DateTime:
+        appendExact<QDateTime>(*property, object,
+                               [&](const QDateTime& value) { row.appendText(QBDatabaseQuery::dateTimeText(value)); });
+        return true;
+    case ColumnBind::Decimal:
+        appendExact<QBDecimal>(*property, object, [&](const QBDecimal& value) { row.appendText(value.toString()); });
+        return true;
+    case ColumnBind::OptionalDecimal:
+        appendExact<std::optional<QBDecimal>>(*property, object, [&](const std::optional<QBDecimal>& value) {
+            row.appendText(value ? value->toString() : QString());
+        });
+        return true;
+    case ColumnBind::Blob:
+        appendExact<QByteArray>(*property, object, [&](const QByteArray& value) { row.appendBlob(value); });
+        return true;
+    case ColumnBind::Variant:
+        break;
+    }
+    return false;
 }
 
 } // namespace
@@ -575,18 +671,26 @@ const QBStoredClass& QBDatabaseObject::storedClass() const
 
 namespace {
 
-// The stored object a new runtime object is, or nullptr. The cast searches every
-// base (some 250 instructions, once per row loaded), so the last type it
-// accepted is remembered: an object of that very type is one, at the same offset.
+// The stored object a runtime object is, or nullptr. The cast searches every
+// base (some 250 instructions, once per row loaded), so the last few types it
+// accepted are remembered: an object of one of them is one, at the same offset.
+// A few, since an import makes transactions and their splits in turn.
+constexpr size_t acceptedTypesKept = 8;
+std::atomic<const std::type_info*> acceptedTypes[acceptedTypesKept];
+std::atomic<size_t> nextAcceptedType {0};
+
 QBDatabaseObject* asDatabaseObject(QBRuntimeObject* made)
 {
-    static std::atomic<const std::type_info*> accepted {nullptr};
     const std::type_info* type = &typeid(*made);
-    if (type == accepted.load(std::memory_order_relaxed))
-        return static_cast<QBDatabaseObject*>(made);
+    for (const std::atomic<const std::type_info*>& accepted : acceptedTypes) {
+        if (type == accepted.load(std::memory_order_relaxed))
+            return static_cast<QBDatabaseObject*>(made);
+    }
     auto* object = dynamic_cast<QBDatabaseObject*>(made);
-    if (object && static_cast<QBRuntimeObject*>(object) == made)
-        accepted.store(type, std::memory_order_relaxed);
+    if (object && static_cast<QBRuntimeObject*>(object) == made) {
+        const size_t slot = nextAcceptedType.fetch_add(1, std::memory_order_relaxed) % acceptedTypesKept;
+        acceptedTypes[slot].store(type, std::memory_order_relaxed);
+    }
     return object;
 }
 
@@ -969,7 +1073,8 @@ QVariant QBDatabaseObject::valueForColumn(const QBStoredColumn& column, const QB
     if (column.encoding == QBColumnEncoding::Reference) {
         if (value.metaType() == QMetaType::fromType<QString>())
             return value;
-        const auto* object = dynamic_cast<const QBDatabaseObject*>(qbUnwrap(value));
+        QBRuntimeObject* referenced = qbUnwrap(value);
+        const QBDatabaseObject* object = referenced ? asDatabaseObject(referenced) : nullptr;
         return object ? QVariant(object->ID()) : QVariant();
     }
     return value;
@@ -1009,16 +1114,9 @@ QBDatabaseBinder QBDatabaseObject::prepareBlock() const
     row.begin();
     row.appendText(ID_);
     row.appendText(QBDatabaseQuery::dateTimeText(lastModificationDate_));
-    const QList<QBStoredColumn>& columns = cls.storedColumns();
-    const std::vector<const QBProperty*>& properties = cls.columnProperties();
-    for (qsizetype i = 0; i < columns.size(); ++i) {
-        const QBStoredColumn& column = columns.at(i);
-        if (!column.isGeneric(QBStoredAspect::Bind) || column.encoding == QBColumnEncoding::Custom)
-            continue;
-        const QBProperty* property = properties[size_t(i)];
-        if (property && appendExactColumn(row, column, *property, *this))
-            continue;
-        appendColumn(row, column, valueForColumn(column, property));
+    for (const ColumnBind& bind : columnBindsFor(cls)) {
+        if (!appendBoundColumn(row, bind, *this))
+            appendColumn(row, *bind.column, valueForColumn(*bind.column, bind.property));
     }
     const QBPackedRow packed(&cls, row);
     row.end();
@@ -1120,23 +1218,9 @@ std::vector<ColumnFill> columnFillsOf(const QBStoredClass& cls)
     return fills;
 }
 
-// Resolved once per class and thread, for every row read after: class
-// descriptors live as long as the process, and their declarations are complete
-// before any row is read. Each class's fills stay where they are while others
-// are added (a setter may read rows of another class).
 const std::vector<ColumnFill>& columnFillsFor(const QBStoredClass& cls)
 {
-    using Fills = std::vector<ColumnFill>;
-    thread_local std::vector<std::pair<const QBStoredClass*, std::unique_ptr<const Fills>>> resolved;
-    thread_local size_t last = 0;
-    if (last < resolved.size() && resolved[last].first == &cls)
-        return *resolved[last].second;
-    for (last = 0; last < resolved.size(); ++last) {
-        if (resolved[last].first == &cls)
-            return *resolved[last].second;
-    }
-    resolved.emplace_back(&cls, std::make_unique<const Fills>(columnFillsOf(cls)));
-    return *resolved[last].second;
+    return planOfClass<std::vector<ColumnFill>, &columnFillsOf>(cls);
 }
 
 } // namespace
@@ -1264,6 +1348,11 @@ namespace {
 // for every column of every object copied.
 void passExactValue(const QBProperty& property, const QBRuntimeObject& source, QBRuntimeObject& target)
 {
+    // A getter by reference lends its own value: the setter copies it before it acts.
+    if (property.getAddress) {
+        property.setExact(target, property.getAddress(source));
+        return;
+    }
     struct alignas(std::max_align_t) Scratch {
         unsigned char bytes[64];
     };
@@ -1283,12 +1372,25 @@ void passExactValue(const QBProperty& property, const QBRuntimeObject& source, Q
 
 } // namespace
 
-void QBDatabaseObject::takeValuesFrom(const QBDatabaseObject& source)
+namespace {
+
+// How a copy between objects of one class takes one column: a plain value from getter
+// to setter in its own type, without a QVariant (Exact), or through the getter's
+// QVariant (a reference is then resolved by its ID).
+struct ColumnCopy {
+    enum Mode : quint8 { Exact, Variant };
+    const QBStoredColumn* column = nullptr;
+    const QBProperty* property = nullptr;
+    Mode mode = Variant;
+};
+
+// The copies of the columns a class copies itself (Copy not by the class), in order; a
+// class column without a property names the class, which the copy has already.
+std::vector<ColumnCopy> columnCopiesOf(const QBStoredClass& cls)
 {
-    const QBStoredClass& cls = storedClass();
     const QList<QBStoredColumn>& columns = cls.storedColumns();
     const std::vector<const QBProperty*>& properties = cls.columnProperties();
-    const bool sameClass = &source.objectClass() == &objectClass();
+    std::vector<ColumnCopy> copies;
     for (qsizetype i = 0; i < columns.size(); ++i) {
         const QBStoredColumn& column = columns.at(i);
         if (!column.isGeneric(QBStoredAspect::Copy))
@@ -1296,33 +1398,63 @@ void QBDatabaseObject::takeValuesFrom(const QBDatabaseObject& source)
         const QBProperty* property = properties[size_t(i)];
         if (column.encoding == QBColumnEncoding::Class && !property)
             continue;
-        // Between objects of one class a plain value goes from getter to
-        // setter in its own type, without a QVariant.
-        if (sameClass && property && column.encoding != QBColumnEncoding::Reference
-            && property->kind == QBProperty::Kind::Value && property->getExact && property->setExact) {
-            passExactValue(*property, source, *this);
-            continue;
+        const bool exact = property && column.encoding != QBColumnEncoding::Reference
+                           && property->kind == QBProperty::Kind::Value && property->getExact && property->setExact;
+        copies.push_back({&column, property, exact ? ColumnCopy::Exact : ColumnCopy::Variant});
+    }
+    return copies;
+}
+
+const std::vector<ColumnCopy>& columnCopiesFor(const QBStoredClass& cls)
+{
+    return planOfClass<std::vector<ColumnCopy>, &columnCopiesOf>(cls);
+}
+
+} // namespace
+
+void QBDatabaseObject::takeValuesFrom(const QBDatabaseObject& source)
+{
+    const auto take = [this](const QBStoredColumn& column, const QBProperty* property, const QVariant& value) {
+        if (column.encoding != QBColumnEncoding::Reference) {
+            setValueForColumn(column, property, value);
+            return;
         }
-        const QVariant value = sameClass ? source.valueForColumn(column, property) : source.valueForColumn(column);
-        if (column.encoding == QBColumnEncoding::Reference) {
-            const QString referenced = value.toString();
-            if (referenced.isEmpty() || !databaseManager_)
-                continue;
-            // A target registered already is answered at once, as the request would be,
-            // without queuing a block for it.
-            if (QBDatabaseObject* target = databaseManager_->objects().objectForKey(QStringView(referenced))) {
-                LoadingScope loading(this);
-                setValueForColumn(column, property, qbWrap(target));
-                continue;
-            }
-            const QBStoredColumn* stored = &column;
-            databaseManager_->requestObjectWithID(referenced, [this, stored, property](QBDatabaseObject* target) {
-                LoadingScope loading(this);
-                setValueForColumn(*stored, property, qbWrap(target));
-            });
-            continue;
+        const QString referenced = value.toString();
+        if (referenced.isEmpty() || !databaseManager_)
+            return;
+        // A target registered already is answered at once, as the request would be,
+        // without queuing a block for it.
+        if (QBDatabaseObject* target = databaseManager_->objects().objectForKey(QStringView(referenced))) {
+            LoadingScope loading(this);
+            setValueForColumn(column, property, qbWrap(target));
+            return;
         }
-        setValueForColumn(column, property, value);
+        const QBStoredColumn* stored = &column;
+        databaseManager_->requestObjectWithID(referenced, [this, stored, property](QBDatabaseObject* target) {
+            LoadingScope loading(this);
+            setValueForColumn(*stored, property, qbWrap(target));
+        });
+    };
+    const QBStoredClass& cls = storedClass();
+    if (&source.objectClass() == &objectClass()) {
+        for (const ColumnCopy& copy : columnCopiesFor(cls)) {
+            if (copy.mode == ColumnCopy::Exact)
+                passExactValue(*copy.property, source, *this);
+            else
+                take(*copy.column, copy.property, source.valueForColumn(*copy.column, copy.property));
+        }
+        return;
+    }
+    const QList<QBStoredColumn>& columns = cls.storedColumns();
+    const std::vector<const QBProperty*>& properties = cls.columnProperties();
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const QBStoredColumn& column = columns.at(i);
+        if (!column.isGeneric(QBStoredAspect::Copy))
+            continue;
+        const QBProperty* property = properties[size_t(i)];
+        if (column.encoding == QBColumnEncoding::Class && !property)
+            continue;
+        take(column, property, source.valueForColumn(column));
     }
 }
 

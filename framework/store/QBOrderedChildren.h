@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
 
 #include "store/QBDatabaseManager.h"
 #include "store/QBDatabaseObject.h"
@@ -63,11 +64,14 @@ public:
         if (items.isEmpty() || items.size() != indexes.size())
             return;
         // Pairs in ascending index order, as an index set pairs them.
-        QList<qsizetype> order;
-        for (qsizetype i = 0; i < items.size(); ++i)
-            order.append(i);
-        std::stable_sort(order.begin(), order.end(), [&indexes](qsizetype a, qsizetype b) { return indexes[a] < indexes[b]; });
+        QList<qsizetype> order(items.size());
+        std::iota(order.begin(), order.end(), qsizetype(0));
+        // Most inserts come in order already (one item, or appended ones): no sort's buffer.
+        if (!std::is_sorted(indexes.cbegin(), indexes.cend()))
+            std::stable_sort(order.begin(), order.end(),
+                             [&indexes](qsizetype a, qsizetype b) { return indexes[a] < indexes[b]; });
         QList<qsizetype> placed;
+        placed.reserve(items.size());
         for (qsizetype i : order) {
             const qsizetype at = std::clamp<qsizetype>(indexes[i], 0, list_.size());
             list_.insert(at, items[i]);
@@ -114,9 +118,8 @@ public:
     // count .. count + n - 1.
     QList<qsizetype> appendIndexes(qsizetype n) const
     {
-        QList<qsizetype> indexes;
-        for (qsizetype i = 0; i < n; ++i)
-            indexes.append(list_.size() + i);
+        QList<qsizetype> indexes(std::max<qsizetype>(n, 0));
+        std::iota(indexes.begin(), indexes.end(), list_.size());
         return indexes;
     }
 

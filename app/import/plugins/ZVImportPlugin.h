@@ -29,7 +29,8 @@ using ZVImportedAccountList = QList<std::shared_ptr<ZVImportedAccount>>;
 
 // A raw text of a statement and the document account of its imported
 // account (none when unmapped) to a value of the target property, or none.
-using ZVImportValueConverter = std::function<QVariant(const QString& text, const ZVAbstractAccount* account)>;
+// The text is read where the statement keeps it; a converter copies what it keeps.
+using ZVImportValueConverter = std::function<QVariant(QStringView text, const ZVAbstractAccount* account)>;
 // Target key path to converter; made afresh for each check or creation step.
 using ZVImportValueConverters = QHash<QString, ZVImportValueConverter>;
 

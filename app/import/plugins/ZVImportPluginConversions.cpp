@@ -127,15 +127,16 @@ ZVImportValueConverter numberConverter(std::shared_ptr<Formatter> formatter,
                                        std::function<void(Formatter&, const ZVAbstractAccount*)> prepare = {},
                                        std::function<bool(const Formatter&)> readsPlain = {})
 {
-    return [formatter, separators, prepare, readsPlain](const QString& text, const ZVAbstractAccount* account) -> QVariant {
+    return [formatter, separators, prepare, readsPlain](QStringView view, const ZVAbstractAccount* account) -> QVariant {
         if (prepare)
             prepare(*formatter, account);
         if (readsPlain && readsPlain(*formatter)) {
-            if (const std::optional<QBDecimal> plain = ZVImportNumberText::plainNumber(text, separators)) {
+            if (const std::optional<QBDecimal> plain = ZVImportNumberText::plainNumber(view, separators)) {
                 const QBDecimal rounded = plain->decimalNumberByRoundingAccordingToBehavior(formatter->decimalNumberBehavior());
                 return rounded.isNaN() ? QVariant() : QVariant::fromValue(rounded);
             }
         }
+        const QString text = view.toString();
         const std::optional<QString> prepared = ZVImportNumberText::prepared(text, separators);
         if (!prepared) {
             qCInfo(lcZVImport) << "Refused the number" << text << ": its grouping is not by thousands";
@@ -196,9 +197,12 @@ ZVImportValueConverters ZVImportPlugin::transformersForDatabaseManager(QBDatabas
     // pattern is costly: each text is read once (a bounded memory of them,
     // decades of days).
     auto readDates = std::make_shared<QHash<QString, QVariant>>();
-    const ZVImportValueConverter date = [dates, readDates](const QString& text, const ZVAbstractAccount*) -> QVariant {
-        if (const auto found = readDates->constFind(text); found != readDates->cend())
+    const ZVImportValueConverter date = [dates, readDates](QStringView view, const ZVAbstractAccount*) -> QVariant {
+        // Looked for over the statement's own characters: only a new day's text is copied.
+        if (const auto found = readDates->constFind(QString::fromRawData(view.constData(), view.size()));
+            found != readDates->cend())
             return found.value();
+        const QString text = view.toString();
         std::optional<QDateTime> value;
         const QVariant result = dates->getObjectValue(&value, text) && value ? QVariant(*value) : QVariant();
         constexpr qsizetype RememberedDates = 16384;
@@ -228,7 +232,8 @@ ZVImportValueConverters ZVImportPlugin::transformersForDatabaseManager(QBDatabas
     for (const QString& keyPath : AmountKeyPaths)
         converters.insert(keyPath, amount);
 
-    converters.insert(QStringLiteral("amountSign"), [self](const QString& text, const ZVAbstractAccount*) -> QVariant {
+    converters.insert(QStringLiteral("amountSign"), [self](QStringView view, const ZVAbstractAccount*) -> QVariant {
+        const QString text = view.toString();
         // The raw text is never taken as a sign's name: only a mapping says what it means.
         if (!self)
             return {};
@@ -243,11 +248,13 @@ ZVImportValueConverters ZVImportPlugin::transformersForDatabaseManager(QBDatabas
     converters.insert(QStringLiteral("taxesRate"), percentage);
     converters.insert(QStringLiteral("ratio"), percentage);
 
-    converters.insert(QStringLiteral("status"), [self](const QString& text, const ZVAbstractAccount*) -> QVariant {
+    converters.insert(QStringLiteral("status"), [self](QStringView view, const ZVAbstractAccount*) -> QVariant {
+        const QString text = view.toString();
         return self ? constantValue(constantForText<ZVTransactionStatus>(*self.get(), text)) : QVariant();
     });
     converters.insert(QStringLiteral("investmentTransactionInfo.type"),
-                      [self](const QString& text, const ZVAbstractAccount*) -> QVariant {
+                      [self](QStringView view, const ZVAbstractAccount*) -> QVariant {
+                          const QString text = view.toString();
                           return self ? constantValue(constantForText<ZVInvestmentTransactionType>(*self.get(), text)) : QVariant();
                       });
 
@@ -256,7 +263,8 @@ ZVImportValueConverters ZVImportPlugin::transformersForDatabaseManager(QBDatabas
         QSet<const ZVCategory*> seen;
         mapCategories(root->categories(), {}, *categories, seen);
     }
-    converters.insert(QStringLiteral("category"), [self, categories](const QString& text, const ZVAbstractAccount*) -> QVariant {
+    converters.insert(QStringLiteral("category"), [self, categories](QStringView view, const ZVAbstractAccount*) -> QVariant {
+        const QString text = view.toString();
         const QString path = QB::stringByStandardizingObjectPathComponents(text);
         if (ZVCategory* category = categories->value(path))
             return qbWrap(category);
@@ -273,7 +281,8 @@ ZVImportValueConverters ZVImportPlugin::transformersForDatabaseManager(QBDatabas
             securities->insert(security->name(), security);
     }
     converters.insert(QStringLiteral("investmentTransactionInfo.security"),
-                      [self, securities](const QString& text, const ZVAbstractAccount*) -> QVariant {
+                      [self, securities](QStringView view, const ZVAbstractAccount*) -> QVariant {
+                          const QString text = view.toString();
                           ZVSecurity* security = securities->value(text);
                           if (!security && self) {
                               const QString mapped = self->mappedValueForKey(mappingKey(QStringLiteral("ZVSecurity"), text));
@@ -286,7 +295,8 @@ ZVImportValueConverters ZVImportPlugin::transformersForDatabaseManager(QBDatabas
     applySeparators(*shares, separators);
     converters.insert(QStringLiteral("investmentTransactionInfo.shares"), numberConverter<QBNumberFormatter>(shares, separators, {}, [](const QBNumberFormatter&) { return true; }));
 
-    const ZVImportValueConverter boolean = [self](const QString& text, const ZVAbstractAccount*) -> QVariant {
+    const ZVImportValueConverter boolean = [self](QStringView view, const ZVAbstractAccount*) -> QVariant {
+        const QString text = view.toString();
         const QBBoolean* constant = QBBoolean::constantWithName(text);
         if (!constant && self) {
             const QString mapped = self->mappedValueForKey(mappingKey(QBBoolean::staticClassName(), text));
@@ -306,7 +316,8 @@ ZVImportValueConverters ZVImportPlugin::transformersForDatabaseManager(QBDatabas
                 invoices->insert(number, invoice);
         }
     }
-    converters.insert(QStringLiteral("invoice"), [self, invoices](const QString& text, const ZVAbstractAccount*) -> QVariant {
+    converters.insert(QStringLiteral("invoice"), [self, invoices](QStringView view, const ZVAbstractAccount*) -> QVariant {
+        const QString text = view.toString();
         ZVInvoice* invoice = invoices->value(text);
         if (!invoice && self) {
             const QString mapped = self->mappedValueForKey(mappingKey(QStringLiteral("ZVInvoice"), text));
@@ -514,9 +525,9 @@ void ZVImportPlugin::checkUnmappedValues(const ZVImportedAccountList& accounts, 
     const QList<Checked> splitFields = checkedFields(splitsMapping_);
     auto check = [](const QList<Checked>& fields, const ZVImportedValues& values, const ZVAbstractAccount* account) {
         for (const Checked& checked : fields) {
-            const QString text = values.value(checked.field);
+            const QStringView text = values.view(checked.field);
             if (!text.isEmpty() && !checked.converter(text, account).isValid())
-                checked.maker(text, checked.keyPath);
+                checked.maker(text.toString(), checked.keyPath);
         }
     };
     for (const std::shared_ptr<ZVImportedAccount>& importedAccount : accounts) {
@@ -546,9 +557,10 @@ struct MappedField {
     // The transaction's date, which the unreadable-date check reads first.
     bool readDate;
 
-    QVariant convertedValue(const QString& text, const ZVAbstractAccount* account) const
+    // Only a text taken as it stands is copied out of the statement.
+    QVariant convertedValue(QStringView text, const ZVAbstractAccount* account) const
     {
-        return converter ? (*converter)(text, account) : QVariant(text);
+        return converter ? (*converter)(text, account) : QVariant(text.toString());
     }
 };
 
@@ -632,7 +644,7 @@ QStringList ZVImportPlugin::unreadableDates(const ZVImportedAccountList& account
     QStringList unreadable;
     for (const std::shared_ptr<ZVImportedAccount>& account : accounts) {
         for (const std::shared_ptr<ZVImportedTransaction>& imported : account->transactions()) {
-            const QString text = imported->values().value(field);
+            const QStringView text = imported->values().view(field);
             const bool blank = text.trimmed().isEmpty();
             const bool known = !blank && unreadable.contains(text);
             const QVariant value = blank || known ? QVariant() : date(text, account->account());
@@ -640,7 +652,7 @@ QStringList ZVImportPlugin::unreadableDates(const ZVImportedAccountList& account
                 readDates->append(value);
             if (blank || known || value.isValid())
                 continue;
-            unreadable.append(text);
+            unreadable.append(text.toString());
             if (unreadable.size() == MaximumUnreadableDates)
                 return unreadable;
         }
@@ -695,7 +707,7 @@ QList<ZVTransaction*> ZVImportPlugin::createTransactions(const ZVImportedAccount
             const bool severalSplits = splits.size() > 1;
             if (severalSplits && !ratioField.isNull()) {
                 const bool everySplitHasRatio = std::all_of(splits.cbegin(), splits.cend(), [&ratioField](const ZVImportedValues& split) {
-                    return !split.value(ratioField).isEmpty();
+                    return !split.view(ratioField).isEmpty();
                 });
                 transaction->setUseSumOfSplits(!everySplitHasRatio);
             }
@@ -708,7 +720,7 @@ QList<ZVTransaction*> ZVImportPlugin::createTransactions(const ZVImportedAccount
                         continue;
                     }
                 }
-                const QString text = imported->values().value(mapped.field);
+                const QStringView text = imported->values().view(mapped.field);
                 if (text.isEmpty())
                     continue;
                 const QVariant value = mapped.convertedValue(text, account);
@@ -730,7 +742,7 @@ QList<ZVTransaction*> ZVImportPlugin::createTransactions(const ZVImportedAccount
                     = k == 0 && transaction->splits().size() == 1 ? transaction->splits().first() : transaction->addSplit();
                 const bool sumMode = transaction->useSumOfSplits();
                 for (const MappedField& mapped : splitFields) {
-                    const QString text = splits[k].value(mapped.field);
+                    const QStringView text = splits[k].view(mapped.field);
                     if (text.isEmpty())
                         continue;
                     if (mapped.splitAmount && !sumMode)

@@ -234,6 +234,12 @@ QString ZVImportedValues::value(const QString& key) const
     return field < 0 ? QString() : textAt(field);
 }
 
+QStringView ZVImportedValues::view(QStringView key) const
+{
+    const qsizetype field = find(key);
+    return field < 0 ? QStringView() : valueView(field);
+}
+
 QString ZVImportedValues::encodedField(const QString& key, const QString& value)
 {
     QString units;

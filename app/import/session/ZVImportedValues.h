@@ -54,6 +54,9 @@ public:
 
     // A null text when the key is absent.
     QString value(const QString& key) const;
+    // The value where the record keeps it, without a copy: empty when the key
+    // is absent or its value null or empty. Valid until the record changes.
+    QStringView view(QStringView key) const;
     bool contains(const QString& key) const { return find(key) >= 0; }
     // Replaces the value of a key already there. False, and the field
     // dropped, when the key is new and the record is full.

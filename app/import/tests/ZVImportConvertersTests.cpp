@@ -228,6 +228,27 @@ TEST_F(ZVImportConvertersTest, DatesReadWithTheConfigurationsPattern)
     EXPECT_EQ(convert(QStringLiteral("valueDate"), QStringLiteral("not a date")), QStringLiteral("none"));
 }
 
+// The date converter reads the part of a longer text that holds the day (as a
+// record keeps it, with other characters around), and a day it read before from
+// such a part is the same day when asked again with a text of its own.
+TEST_F(ZVImportConvertersTest, ADateReadFromPartOfALongerTextIsTheDayOfThatPartAlone)
+{
+    plugin->setDateFormat(QStringLiteral("dd/MM/yyyy"));
+    const ZVImportValueConverter date = plugin->transformersForDatabaseManager(manager.get()).value(QStringLiteral("date"));
+    const QStringList days{QStringLiteral("05/03/2026"), QStringLiteral("06/03/2026"), QStringLiteral("not a date")};
+    QStringList first;
+    for (const QString& day : days) {
+        QString buffer = QStringLiteral("<") + day + QStringLiteral(">1/1/2000");
+        first.append(textOf(date(QStringView(buffer).sliced(1, day.size()), account)));
+        buffer.fill(u'9');
+    }
+    EXPECT_EQ(first.first().left(10), QStringLiteral("2026-03-05"));
+    EXPECT_EQ(first[1].left(10), QStringLiteral("2026-03-06"));
+    EXPECT_EQ(first.last(), QStringLiteral("none"));
+    for (qsizetype i = days.size() - 1; i >= 0; --i)
+        EXPECT_EQ(textOf(date(days[i], account)), first[i]) << days[i].toStdString();
+}
+
 class ZVImportCheckTest : public ZVImportConvertersTest {
 protected:
     void SetUp() override

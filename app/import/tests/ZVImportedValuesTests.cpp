@@ -79,6 +79,7 @@ TEST(ZVImportedValuesTest, LookupsAgreeWithAMapOverRandomEdits)
             const QString found = values.value(probe);
             ASSERT_EQ(found, model.value(probe)) << step;
             ASSERT_EQ(found.isNull(), !model.contains(probe) || model.value(probe).isNull()) << step;
+            ASSERT_EQ(values.view(probe), model.value(probe)) << step;
         }
         ASSERT_EQ(values.size(), model.size());
     }
@@ -118,6 +119,7 @@ TEST(ZVImportedValuesTest, AWideRecordAgreesWithAMapAndStopsTakingNewKeysAtTheBo
         const QString& probe = keys[int(generator.bounded(keys.size()))];
         ASSERT_EQ(values.value(probe), model.value(probe)) << step;
         ASSERT_EQ(values.value(probe).isNull(), !model.contains(probe) || model.value(probe).isNull()) << step;
+        ASSERT_EQ(values.view(probe), model.value(probe)) << step;
         ASSERT_EQ(values.size(), model.size()) << step;
     }
     QStringList seen = values.keys();

@@ -33,7 +33,7 @@ TEST(QBDatabaseObjectCreate, AGivenIDIsRegisteredAndSavedAsTheObjectsOwn)
     EXPECT_EQ(manager->items().size(), 2);
 }
 
-// Creation remembers the last type it checked: objects made in runs of one class
+// Creation remembers the last few types it checked: objects made in runs of one class
 // and in alternation are each what their class makes, the general cast agreeing.
 TEST(QBDatabaseObjectCreate, ObjectsOfClassesInRunsAndInTurnAreEachOfTheirClass)
 {
