@@ -75,8 +75,7 @@ public:
 
     QBRule* rule() const { return rule_; }
 
-    // The wrapped transaction is the same object, wrapped once for all rules.
-    bool matches(const ZVAbstractTransaction* transaction, const QVariant& wrapped)
+    bool matches(const ZVAbstractTransaction* transaction)
     {
         if (!predicate_)
             predicate_ = derivePredicate();
@@ -84,7 +83,7 @@ public:
         auto found = evaluators_.find(cls);
         if (found == evaluators_.end())
             found = evaluators_.emplace(cls, std::make_unique<QBPredicate::Evaluator>(*predicate_, cls)).first;
-        return found->second->evaluateWithObject(wrapped);
+        return found->second->evaluateWithObject(static_cast<const QBRuntimeObject*>(transaction));
     }
 
 private:
@@ -174,16 +173,10 @@ void ZVRuleApplication::applyRulesToTransactions(ZVLibrary& library, const QList
         if (!isCandidate(transaction, includesLocked))
             continue;
         ZVAbstractTransaction* current = transaction;
-        ZVAbstractTransaction* wrappedTransaction = current;
-        QVariant wrapped = qbWrap(current);
         for (PreparedRule& rule : rules) {
             ZVAbstractTransaction* working = current;
-            if (working != wrappedTransaction) {
-                wrappedTransaction = working;
-                wrapped = qbWrap(working);
-            }
             try {
-                if (!rule.matches(working, wrapped))
+                if (!rule.matches(working))
                     continue;
                 const bool stop = runActions(*rule.rule(), working);
                 current = working;

@@ -2,8 +2,9 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <unordered_set>
 #include <vector>
+
+#include "foundation/QBObjectSlabRegistry.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -36,7 +37,7 @@ constexpr std::size_t slotsOffset = 40;
 // destroyed: slots may be given back by static destructors.
 struct BlockRegistry {
     std::mutex mutex;
-    std::unordered_set<std::uintptr_t> blocks;
+    QBObjectSlabRegistry blocks;
 };
 
 BlockRegistry& registry()
@@ -70,12 +71,10 @@ QBObjectSlab::~QBObjectSlab()
     {
         BlockRegistry& blocks = registry();
         std::lock_guard lock(blocks.mutex);
-        for (auto it = blocks.blocks.begin(); it != blocks.blocks.end();) {
-            if (reinterpret_cast<Block*>(*it)->slab == this) {
-                mine.push_back(reinterpret_cast<void*>(*it));
-                it = blocks.blocks.erase(it);
-            } else {
-                ++it;
+        for (std::uintptr_t address : blocks.blocks.addresses()) {
+            if (reinterpret_cast<Block*>(address)->slab == this) {
+                mine.push_back(reinterpret_cast<void*>(address));
+                blocks.blocks.erase(address);
             }
         }
     }
@@ -209,7 +208,7 @@ void QBObjectSlab::deallocate(void* slot)
 QBObjectSlab::Block* QBObjectSlab::slotsBlockOf(const void* storage)
 {
     const std::uintptr_t address = blockAddressOf(storage);
-    if (!registry().blocks.count(address))
+    if (!registry().blocks.contains(address))
         return nullptr;
     auto* block = reinterpret_cast<Block*>(address);
     const std::size_t offset = reinterpret_cast<std::uintptr_t>(storage) - address;

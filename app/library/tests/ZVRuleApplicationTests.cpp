@@ -171,6 +171,46 @@ TEST_F(ZVRuleApplicationTest, ARaisingActionIsLoggedAndTheNextRuleStillRuns)
     EXPECT_EQ(failures, QStringList{"Error while applying rules : broken rule"}) << "the message only, never the fields";
 }
 
+// An action template that hands the run over to another transaction, as a created
+// transfer does.
+class HandingOverActionTemplate : public QBActionTemplate {
+public:
+    HandingOverActionTemplate(const QString& name, ZVAbstractTransaction* receiver)
+        : QBActionTemplate(name), receiver_(receiver)
+    {
+    }
+    void applyAction(QBAction*, QBRuntimeObject*, QBRuleContext& context) const override
+    {
+        context.insert(ZVRuleApplication::TransactionContextKey, qbWrap(receiver_));
+    }
+
+private:
+    ZVAbstractTransaction* receiver_;
+};
+
+TEST_F(ZVRuleApplicationTest, TheRulesAfterAHandOverMatchAndChangeTheHandedOverTransaction)
+{
+    ZVTransaction* bakery = addTransaction("Bakery");
+    ZVTransaction* rent = addTransaction("Rent");
+    const HandingOverActionTemplate toRent(QStringLiteral("handOver"), rent);
+    ZVRuleApplication::setTemplateLookup([&toRent](const ZVAbstractTransaction* transaction, const QString& name) {
+        return name == u"handOver" ? &toRent : ZVRuleApplication::actionTemplate(transaction, name);
+    });
+    QBAction* handOver = QBDatabaseObject::create<QBAction>(manager.get());
+    handOver->setName("handOver");
+    addRule({condition("name", "=", "Bakery")}, {stringAction("comment", "seen"), handOver});
+    addRule({condition("name", "=", "Rent")}, {stringAction("payee", "after the hand-over")});
+    addRule({condition("name", "=", "Bakery")}, {stringAction("type", "never")});
+
+    library->applyRulesToTransactions({bakery}, false);
+
+    EXPECT_EQ(bakery->comment(), "seen");
+    EXPECT_EQ(bakery->payee(), "");
+    EXPECT_EQ(bakery->type(), "") << "the rules after the hand-over look at the handed-over transaction";
+    EXPECT_EQ(rent->payee(), "after the hand-over");
+    EXPECT_EQ(rent->comment(), "");
+}
+
 TEST_F(ZVRuleApplicationTest, UnknownActionsAndRulesWithoutAConditionDoNothing)
 {
     QBAction* unknown = QBDatabaseObject::create<QBAction>(manager.get());
