@@ -9,6 +9,7 @@
 #include "foundation/QBArrayExtensions.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBDateExtensions.h"
+#include "foundation/QBDynamicCast.h"
 #include "library/ZVApplicationModalState.h"
 #include "library/ZVLibraryCollections.h"
 #include "library/ZVModelSupport.h"
@@ -174,7 +175,8 @@ ZVLibrary* library(const QBDatabaseManager* manager)
 
 ZVLibrary* ZVLibrary::libraryOf(const QBDatabaseManager* manager)
 {
-    return manager ? dynamic_cast<ZVLibrary*>(manager->rootObject()) : nullptr;
+    // Asked once or more per changed object.
+    return manager ? QB::dynamicCastExpecting<ZVLibrary>(manager->rootObject()) : nullptr;
 }
 
 void ZVLibrary::setCurrencies(const QList<ZVCurrency*>& currencies)

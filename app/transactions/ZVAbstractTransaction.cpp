@@ -20,6 +20,7 @@
 #include "foundation/QBArrayExtensions.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBDateExtensions.h"
+#include "foundation/QBDynamicCast.h"
 #include "library/ZVAccountActionTemplate.h"
 #include "library/ZVAccountConditionTemplate.h"
 #include "library/ZVAddParticipantActionTemplate.h"
@@ -1150,6 +1151,8 @@ void ZVAbstractTransaction::insertSplits(const QList<ZVAbstractTransactionSplit*
 {
     QList<ZVAbstractTransactionSplit*> kept;
     QList<qsizetype> keptIndexes;
+    kept.reserve(std::min(splits.size(), indexes.size()));
+    keptIndexes.reserve(kept.capacity());
     for (qsizetype i = 0; i < splits.size() && i < indexes.size(); ++i) {
         if (splits[i] && !splits_.contains(splits[i]) && !kept.contains(splits[i])) {
             kept.append(splits[i]);
@@ -2076,7 +2079,8 @@ void ZVAbstractTransaction::loadSplits()
 void ZVAbstractTransaction::takeValuesFrom(const QBDatabaseObject& source)
 {
     QBDatabaseObject::takeValuesFrom(source);
-    const auto* transaction = dynamic_cast<const ZVAbstractTransaction*>(&source);
+    // Copies and imports take from a source of this very class.
+    const auto* transaction = QB::dynamicCastExpecting<const ZVAbstractTransaction>(&source, typeid(*this));
     if (!transaction)
         return;
     QBDatabaseManager* manager = databaseManager();

@@ -11,6 +11,7 @@
 #include "accounts/ZVPerson.h"
 #include "accounts/ZVTransactionSplitOwner.h"
 #include "foundation/QBCurrencyFormatter.h"
+#include "foundation/QBDynamicCast.h"
 #include "library/ZVAccountConditionTemplate.h"
 #include "library/ZVCategoryConditionTemplate.h"
 #include "library/ZVModelSupport.h"
@@ -1162,7 +1163,8 @@ void ZVAbstractTransactionSplit::readColumns(QBDatabaseResultSet& row)
 void ZVAbstractTransactionSplit::takeValuesFrom(const QBDatabaseObject& source)
 {
     QBDatabaseObject::takeValuesFrom(source);
-    const auto* split = dynamic_cast<const ZVAbstractTransactionSplit*>(&source);
+    // Copies and imports take from a source of this very class.
+    const auto* split = QB::dynamicCastExpecting<const ZVAbstractTransactionSplit>(&source, typeid(*this));
     if (!split)
         return;
     QBDatabaseManager* manager = databaseManager();

@@ -13,6 +13,7 @@
 #include "accounts/ZVLedgerDependents.h"
 #include "foundation/QBCurrencyFormatter.h"
 #include "foundation/QBDateFormatter.h"
+#include "foundation/QBDynamicCast.h"
 #include "foundation/QBObjectSlab.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
@@ -70,7 +71,7 @@ namespace {
 
 ZVTransaction* asRow(QBDatabaseObject* object)
 {
-    return dynamic_cast<ZVTransaction*>(object);
+    return QB::dynamicCastExpecting<ZVTransaction>(object);
 }
 
 const ZVTransactionStatus* statusNamedBy(const QString& text)

@@ -812,6 +812,47 @@ TEST_F(ZVTransactionTest, ASplitImportedAloneLandsBetweenTheSameNeighbours)
     EXPECT_TRUE(orphan->isDeleted());
 }
 
+// Each inserted split lands at its index of the resulting list, taken in ascending index
+// order whatever order they come in (past the end appends); every index follows its
+// place, and the undo takes them all out again.
+TEST_F(ZVTransactionTest, SplitsInsertedInAndOutOfIndexOrderLandAtTheirIndexes)
+{
+    const struct {
+        QList<const char*> inserted;
+        QList<qsizetype> at;
+        QStringList expected;
+    } cases[] = {
+        {{"a"}, {1}, {"first", "a", "last"}},
+        {{"a", "b"}, {0, 2}, {"a", "first", "b", "last"}},
+        {{"a", "b"}, {2, 0}, {"b", "first", "a", "last"}},
+        {{"a", "b", "c"}, {5, 1, 9}, {"first", "b", "last", "a", "c"}},
+    };
+    for (const auto& c : cases) {
+        ZVTransaction* transaction = addTransaction("Market");
+        transaction->splits().first()->setComment("first");
+        addSplit(transaction, "last");
+        QList<ZVAbstractTransactionSplit*> splits;
+        for (const char* comment : c.inserted) {
+            auto* split = QBDatabaseObject::create<ZVTransactionSplit>(manager.get());
+            split->setComment(comment);
+            splits.append(split);
+        }
+        step([&] { transaction->insertSplits(splits, c.at); });
+        QStringList comments;
+        for (ZVAbstractTransactionSplit* split : transaction->splits()) {
+            comments.append(split->comment());
+            EXPECT_EQ(split->index(), comments.size() - 1) << split->comment().toStdString();
+            EXPECT_EQ(split->transaction(), transaction);
+        }
+        EXPECT_EQ(comments, c.expected);
+        undo();
+        comments.clear();
+        for (ZVAbstractTransactionSplit* split : transaction->splits())
+            comments.append(split->comment());
+        EXPECT_EQ(comments, QStringList({"first", "last"})) << c.expected.join(' ').toStdString();
+    }
+}
+
 TEST_F(ZVTransactionTest, SplitsKeepTheCategorySetsAndTitles)
 {
     ZVCategory* food = addCategory("Food");
