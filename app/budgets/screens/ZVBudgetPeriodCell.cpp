@@ -369,6 +369,9 @@ void ZVBudgetPeriodCell::refresh()
 void ZVBudgetPeriodCell::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QWidget::mouseDoubleClickEvent(event);
+    // Taken here, not handed on to the parents (the base ignores it): the list it opens may
+    // replace this screen, and with it the cell and its parents, before the event reaches them.
+    event->accept();
     emit doubleClicked(item_);
 }
 

@@ -290,8 +290,11 @@ void ZVBudgetPeriodsController::updateView()
 
 bool ZVBudgetPeriodsController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonDblClick && (watched == expenseTotals_ || watched == incomeTotals_))
+    // Kept from the row itself: the list it opens may replace this screen, the row with it.
+    if (event->type() == QEvent::MouseButtonDblClick && (watched == expenseTotals_ || watched == incomeTotals_)) {
         showTransactionsOfItems(watched == expenseTotals_ ? expenseItems() : incomeItems());
+        return true;
+    }
     // The space bar on an all-periods row: the preview of every listed item.
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space
         && (watched == expenseTotals_ || watched == incomeTotals_)) {

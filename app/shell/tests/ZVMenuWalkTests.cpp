@@ -220,7 +220,8 @@ QStringList touchedKeys()
     return {ZVAbstractTransactionsDataSource::ZVTransactionsListSingleLineMode, QStringLiteral("ZVAccountsBadgeMode"),
             QStringLiteral("ZVDisplayBalanceWithoutTaxes"), QBAppDelegate::QBUserInterfaceSize, QBAppDelegate::QBAppearanceMode,
             QBAppDelegate::QBLastPreferencesPane, ZVLibraryController::ZVEnableProFeatures,
-            ZVAppDelegate::ZVSetPlannedTransactionsMaxDateMode, ZVAppDelegate::ZVSetPlannedTransactionsMaxDateDuration};
+            ZVAppDelegate::ZVSetPlannedTransactionsMaxDateMode, ZVAppDelegate::ZVSetPlannedTransactionsMaxDateDuration,
+            ZVAppDelegate::ZVDownloadQuotes, ZVAppDelegate::ZVUpdateChangeRates};
 }
 
 QString name(const Row& row)
@@ -237,6 +238,10 @@ protected:
         defaults = QBUserDefaults::standardUserDefaults();
         ZVAppDelegate::registerDefaults(defaults);
         ZVAppDelegate::registerApplicationDefaults(defaults);
+        // The walk stays off the network: the household's securities and currencies would
+        // otherwise ask real servers for quotes and rates as the document opens.
+        defaults->setBool(false, ZVAppDelegate::ZVDownloadQuotes);
+        defaults->setBool(false, ZVAppDelegate::ZVUpdateChangeRates);
         controller.setDocumentFactory([] { return std::make_unique<WalkDocument>(); });
         previous = QBDocumentController::sharedDocumentController();
         QBDocumentController::setSharedDocumentController(&controller);

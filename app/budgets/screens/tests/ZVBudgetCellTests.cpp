@@ -1,6 +1,10 @@
 #include "budgets/screens/ZVBudgetPeriodCell.h"
 
+#include "budgets/ZVBudgetItem.h"
+
 #include "platform/QBDecimal.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +36,36 @@ TEST(ZVBudgetPeriodCellTest, ImageByUsedShare)
         EXPECT_EQ(ZVBudgetPeriodCell::imageNameFor(true, share), QString::fromLatin1(c.income));
     }
     EXPECT_EQ(ZVBudgetPeriodCell::usedShare(QBDecimal::notANumber(), QBDecimal::fromString(u"10")), 0);
+}
+
+// Counts the double-clicks that reach the widget it watches.
+class DoubleClicksSeen : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonDblClick)
+            ++count;
+        return false;
+    }
+};
+
+// A double-click opens a list elsewhere, which may take the screen away, the cell and its
+// parents with it: the cell keeps the event, so it is never handed on to a parent.
+TEST(ZVBudgetPeriodCellTest, ADoubleClickIsKeptByTheCell)
+{
+    QWidget screen;
+    auto* cell = new ZVBudgetPeriodCell(&screen);
+    DoubleClicksSeen parent;
+    screen.installEventFilter(&parent);
+    screen.show();
+    int heard = 0;
+    QObject::connect(cell, &ZVBudgetPeriodCell::doubleClicked, [&] { ++heard; });
+    QTest::mouseDClick(cell, Qt::LeftButton);
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(parent.count, 0);
 }
 
 } // namespace
