@@ -154,6 +154,20 @@ constexpr u128 pow10_128(int n)
 
 constexpr u128 kMaxMantissa = pow10_128(38) - 1;
 
+// 10^0 .. 10^19, and per power the largest mantissa that times it stays below 10^38.
+constexpr std::array<u128, 20> kSmallPowers = [] {
+    std::array<u128, 20> powers{};
+    for (int n = 0; n < 20; ++n)
+        powers[size_t(n)] = pow10_128(n);
+    return powers;
+}();
+constexpr std::array<u128, 20> kLargestScalable = [] {
+    std::array<u128, 20> largest{};
+    for (int n = 0; n < 20; ++n)
+        largest[size_t(n)] = kMaxMantissa / pow10_128(n);
+    return largest;
+}();
+
 int digitCount128(u128 v)
 {
     int d = 1;
@@ -289,6 +303,11 @@ struct QBDecimalMath {
     {
         if (v == 0)
             return {};
+        if constexpr (sizeof(Mantissa) > sizeof(u64)) {
+            // Amounts fit 64 bits, where a division by ten is a multiplication.
+            if (v <= std::numeric_limits<u64>::max())
+                return canonical(u64(v), exponent, negative);
+        }
         while (v % 10 == 0 && exponent < QBDecimal::MaxExponent) {
             v /= 10;
             ++exponent;
@@ -302,11 +321,25 @@ struct QBDecimalMath {
 
     static QBDecimal finish128(u128 v, int exponent, bool negative, const QBDecimalBehavior& behavior)
     {
-        if (v <= kMaxMantissa && behavior.scale == QBDecimalBehavior::NoScale && exponent >= QBDecimal::MinExponent
-            && exponent <= QBDecimal::MaxExponent) {
+        // Nothing to round: the digits fit and none lies below the scale.
+        if (v <= kMaxMantissa && exponent >= QBDecimal::MinExponent && exponent <= QBDecimal::MaxExponent
+            && (behavior.scale == QBDecimalBehavior::NoScale || exponent >= -behavior.scale)) {
             return canonical(v, exponent, negative);
         }
         return finish(U256::from(v), exponent, negative, false, behavior);
+    }
+
+    // The widest exponent gap add() aligns in 128 bits.
+    static constexpr int kSmallGap = 19;
+
+    // x + y (each with its sign) at one exponent; both below 10^38, so the sum fits 128 bits.
+    static QBDecimal addAligned(u128 x, bool xNeg, u128 y, bool yNeg, int exponent, const QBDecimalBehavior& behavior)
+    {
+        if (xNeg == yNeg)
+            return finish128(x + y, exponent, xNeg, behavior);
+        if (x >= y)
+            return finish128(x - y, exponent, xNeg, behavior);
+        return finish128(y - x, exponent, yNeg, behavior);
     }
 
     static QBDecimal add(const QBDecimal& a, const QBDecimal& b, bool subtract, const QBDecimalBehavior& behavior)
@@ -319,12 +352,17 @@ struct QBDecimalMath {
         if (a.mantissa_ == 0)
             return finish128(b.mantissa_, b.exponent_, bNeg, behavior);
 
-        if (a.exponent_ == b.exponent_) { // the common case of amounts: no alignment
-            if (a.negative_ == bNeg)
-                return finish128(a.mantissa_ + b.mantissa_, a.exponent_, a.negative_, behavior);
-            if (a.mantissa_ >= b.mantissa_)
-                return finish128(a.mantissa_ - b.mantissa_, a.exponent_, a.negative_, behavior);
-            return finish128(b.mantissa_ - a.mantissa_, a.exponent_, bNeg, behavior);
+        if (a.exponent_ == b.exponent_) // the common case of amounts: no alignment
+            return addAligned(a.mantissa_, a.negative_, b.mantissa_, bNeg, a.exponent_, behavior);
+        // Amounts of a few digits after the point (10.5 and 3.25): the one with the larger
+        // exponent scaled up exactly in 128 bits, where the wide alignment below would keep
+        // every digit too.
+        if (const int gap = a.exponent_ - b.exponent_; gap > 0 && gap <= kSmallGap) {
+            if (const u128 m = a.mantissa_; m <= kLargestScalable[size_t(gap)])
+                return addAligned(m * kSmallPowers[size_t(gap)], a.negative_, b.mantissa_, bNeg, b.exponent_, behavior);
+        } else if (gap < 0 && gap >= -kSmallGap) {
+            if (const u128 m = b.mantissa_; m <= kLargestScalable[size_t(-gap)])
+                return addAligned(a.mantissa_, a.negative_, m * kSmallPowers[size_t(-gap)], bNeg, a.exponent_, behavior);
         }
 
         // Align: scale the operand with the larger exponent up as far as 75 digits allow and cut

@@ -533,19 +533,39 @@ private:
 };
 
 // Sorts entries by the low bits of their keys, equal keys in the order they came: a
-// least significant digit radix sort, 11 bits a pass; a pass in which every entry has
-// one digit would change nothing and is skipped.
+// least significant digit radix sort of at most 11 bits a pass, the bits spread evenly
+// over the passes (smaller counts stay in the nearest cache). The first count tells
+// whether the keys are in order already, when nothing moves; a pass in which every
+// entry has one digit would change nothing and is skipped.
 template <typename Entry, typename KeyOf>
 void stableRadixSort(std::vector<Entry>& entries, int bits, KeyOf keyOf)
 {
-    constexpr int digitBits = 11;
-    constexpr size_t digits = size_t(1) << digitBits;
-    std::vector<Entry> sorted(entries.size());
+    constexpr int mostDigitBits = 11;
+    if (bits <= 0 || entries.size() < 2)
+        return;
+    const int passes = (bits + mostDigitBits - 1) / mostDigitBits;
+    const int digitBits = (bits + passes - 1) / passes;
+    const size_t digits = size_t(1) << digitBits;
+    std::vector<Entry> sorted;
     std::vector<size_t> start(digits + 1);
     for (int shift = 0; shift < bits; shift += digitBits) {
         std::fill(start.begin(), start.end(), 0);
-        for (const Entry& entry : entries)
-            ++start[((keyOf(entry) >> shift) & (digits - 1)) + 1];
+        if (shift == 0) {
+            bool inOrder = true;
+            quint64 previous = 0;
+            for (const Entry& entry : entries) {
+                const quint64 key = keyOf(entry);
+                inOrder = inOrder && key >= previous;
+                previous = key;
+                ++start[(key & (digits - 1)) + 1];
+            }
+            if (inOrder)
+                return;
+            sorted.resize(entries.size());
+        } else {
+            for (const Entry& entry : entries)
+                ++start[((keyOf(entry) >> shift) & (digits - 1)) + 1];
+        }
         if (std::find(start.cbegin(), start.cend(), entries.size()) != start.cend())
             continue;
         for (size_t d = 1; d <= digits; ++d)
@@ -725,12 +745,20 @@ bool radixSortRecords(std::vector<SortRecord>& records)
         return false;
     quint64 low[2] = {std::numeric_limits<quint64>::max(), std::numeric_limits<quint64>::max()};
     quint64 high[2] = {0, 0};
+    // Low bits that every key shares (instants of whole seconds or days) order nothing:
+    // they are shifted out, for fewer passes.
+    quint64 differing[2] = {0, 0};
     for (const SortRecord& record : records)
         for (size_t d = 0; d < 2; ++d) {
             low[d] = std::min(low[d], record.key[d]);
             high[d] = std::max(high[d], record.key[d]);
+            differing[d] |= record.key[d] ^ records.front().key[d];
         }
-    const int width[2] = {int(std::bit_width(high[0] - low[0])), int(std::bit_width(high[1] - low[1]))};
+    const int common[2] = {differing[0] ? std::countr_zero(differing[0]) : 0,
+                           differing[1] ? std::countr_zero(differing[1]) : 0};
+    const auto digitsOf = [&](const SortRecord& record, size_t d) { return (record.key[d] - low[d]) >> common[d]; };
+    const int width[2] = {int(std::bit_width((high[0] - low[0]) >> common[0])),
+                          int(std::bit_width((high[1] - low[1]) >> common[1]))};
     const int inputWidth = int(std::bit_width(quint64(n - 1)));
     const int total = width[0] + width[1] + inputWidth;
     if (width[0] + width[1] > 64) {
@@ -738,7 +766,7 @@ bool radixSortRecords(std::vector<SortRecord>& records)
         for (const SortRecord& record : records)
             inListOrder[record.input] = record;
         for (size_t d = 2; d-- > 0;)
-            stableRadixSort(inListOrder, width[d], [&](const SortRecord& record) { return record.key[d] - low[d]; });
+            stableRadixSort(inListOrder, width[d], [&](const SortRecord& record) { return digitsOf(record, d); });
         records.swap(inListOrder);
         return true;
     }
@@ -753,8 +781,8 @@ bool radixSortRecords(std::vector<SortRecord>& records)
     for (size_t i = 0; i < n; ++i) {
         const SortRecord& record = records[i];
         const int placeBits = withPlace ? inputWidth : 0;
-        const Keyed entry = {shifted(record.key[0] - low[0], width[1] + placeBits)
-                                 | shifted(record.key[1] - low[1], placeBits) | (withPlace ? quint64(record.input) : 0),
+        const Keyed entry = {shifted(digitsOf(record, 0), width[1] + placeBits) | shifted(digitsOf(record, 1), placeBits)
+                                 | (withPlace ? quint64(record.input) : 0),
                              quint32(i)};
         keyed[withPlace ? i : record.input] = entry;
     }
@@ -846,8 +874,13 @@ std::vector<quint32> sortedPlaces(const SortElements& elements, const QList<QBSo
     if (report)
         for (size_t i = 0; i < records.size(); ++i) {
             report->inputs[i] = records[i].input;
-            if (i > 0)
-                report->equalToPrevious[i] = compareRecords(records[i - 1], records[i], keys, descriptors) == 0 ? 1 : 0;
+            if (i == 0)
+                continue;
+            // Exact keys are equal exactly when their elements compare equal.
+            const SortRecord& before = records[i - 1];
+            const bool equal = exact ? before.key[0] == records[i].key[0] && before.key[1] == records[i].key[1]
+                                     : compareRecords(before, records[i], keys, descriptors) == 0;
+            report->equalToPrevious[i] = equal ? 1 : 0;
         }
     std::vector<quint32> places(records.size());
     for (size_t i = 0; i < records.size(); ++i)

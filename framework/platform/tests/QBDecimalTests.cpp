@@ -98,6 +98,51 @@ TEST(QBDecimalArithmetic, ExactResults)
     }
 }
 
+TEST(QBDecimalArithmetic, SumsOfOperandsAtNearbyExponents)
+{
+    // Amounts with different digits after the point are aligned in 128 bits when the
+    // larger one scaled stays within 38 digits: right at that limit, past it, across the
+    // widest gap aligned so and the next, and with scales that do or do not round.
+    const struct {
+        const char* a;
+        char op;
+        const char* b;
+        Behavior behavior;
+        const char* result;
+    } cases[] = {
+        {"10.5", '+', "3.25", {}, "13.75"},
+        {"-10.5", '+', "3.25", {}, "-7.25"},
+        {"3.25", '-', "10.5", {}, "-7.25"},
+        {"123456789.5", '-', "123456789.25", {}, "0.25"},
+        {"0.25", '+', "0.25", {}, "0.5"},
+        {"1e19", '+', "1", {}, "10000000000000000001"},
+        {"1", '-', "1e19", {}, "-9999999999999999999"},
+        {"1e20", '+', "1", {}, "100000000000000000001"},
+        {"9999999999999999999999999999999999999e1", '+', "9", {}, "99999999999999999999999999999999999999"},
+        {"9999999999999999999999999999999999999e1", '+', "0.1", {}, "99999999999999999999999999999999999990"},
+        {"9999999999999999999999999999999999999e1", '+', "99999999999999999999999999999999999999", {},
+         "199999999999999999999999999999999999990"},
+        {"18446744073709551616", '+', "4", {}, "18446744073709551620"},
+        {"1e-127", '+', "1e-128", {},
+         "0.00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000011"},
+        {"10.5", '+', "3.25", Behavior::plain(2), "13.75"},
+        {"10.5", '+', "3.25", Behavior::plain(1), "13.8"},
+        {"10.5", '+', "3.25", Behavior::down(1), "13.7"},
+        {"10.5", '+', "3.25", Behavior::plain(-1), "10"},
+        {"1.25", '+', "1.26", Behavior::plain(1), "2.5"},
+        {"1.25", '-', "0.5", Behavior::plain(2), "0.75"},
+        {"-0.125", '+', "0.5", {Behavior::Bankers, 2}, "0.38"},
+    };
+    for (const auto& c : cases) {
+        const QBDecimal a = D(c.a), b = D(c.b);
+        const QBDecimal r = c.op == '+' ? a.decimalNumberByAdding(b, c.behavior) : a.decimalNumberBySubtracting(b, c.behavior);
+        EXPECT_EQ(r.toString(), QString::fromLatin1(c.result)) << c.a << ' ' << c.op << ' ' << c.b << " scale " << c.behavior.scale;
+        // Equal numbers keep one form: the sum equals the same number read from its text.
+        EXPECT_EQ(r, D(c.result)) << c.a << ' ' << c.op << ' ' << c.b;
+    }
+    EXPECT_TRUE((D("99999999999999999999999999999999999999e127") + D("9999999999999999999999999999999999999e127")).isNaN());
+}
+
 TEST(QBDecimalArithmetic, FailuresGiveNotANumber)
 {
     EXPECT_TRUE((D("100") / D("0")).isNaN());

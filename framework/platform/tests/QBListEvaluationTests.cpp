@@ -325,6 +325,57 @@ TEST(ListEvaluationWideKeys, LongListsOfWideKeysSortAsTheDescriptorsCompare)
     }
 }
 
+TEST(ListEvaluationWideKeys, LongListsInOrderOrOfSharedLowBitsSortAsTheDescriptorsCompare)
+{
+    // Instants of whole days share their low bits, which the keys may drop; a list already
+    // in order (or in one with ties) needs no move at all. One odd instant shares nothing.
+    struct Case {
+        const char* name;
+        int order; // 0 shuffled, 1 ascending, 2 descending
+        int run; // elements of one day in a row; 0: all of one day
+        bool oneOddSecond;
+    };
+    const Case cases[] = {
+        {"shuffled days", 0, 1, false},           {"ascending days", 1, 1, false},
+        {"descending days", 2, 1, false},         {"ascending, ties", 1, 3, false},
+        {"ascending, one odd second", 1, 1, true}, {"shuffled, one odd second", 0, 1, true},
+        {"one day", 0, 0, false},
+    };
+    const QList<QList<QBSortDescriptor>> orders {
+        {QBSortDescriptor("when")},
+        {QBSortDescriptor("when", false)},
+        {QBSortDescriptor("when"), QBSortDescriptor("rank")},
+        {QBSortDescriptor("when", false), QBSortDescriptor("label", false)},
+    };
+    const QDateTime origin(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    for (const Case& c : cases) {
+        QRandomGenerator random(7);
+        std::vector<std::unique_ptr<WideItem>> items;
+        QVariantList list;
+        for (int i = 0; i < 5000; ++i) {
+            auto item = std::make_unique<WideItem>();
+            item->when = origin.addDays(c.run == 0 ? 0 : i / c.run).addSecs(c.oneOddSecond && i == 2500 ? 1 : 0);
+            item->rank = qint64(random.bounded(4));
+            item->label = QStringLiteral("Payee %1").arg(random.bounded(3));
+            list.append(qbWrap(item.get()));
+            items.push_back(std::move(item));
+        }
+        if (c.order == 2)
+            std::reverse(list.begin(), list.end());
+        else if (c.order == 0)
+            for (qsizetype i = list.size() - 1; i > 0; --i)
+                list.swapItemsAt(i, qsizetype(random.bounded(quint32(i + 1))));
+        for (const auto& descriptors : orders) {
+            SCOPED_TRACE(std::string(c.name) + ", " + descriptors.first().key().toStdString()
+                         + (descriptors.first().ascending() ? "" : " descending") + " by "
+                         + std::to_string(descriptors.size()));
+            const QVariantList expected = referenceSort(list, descriptors);
+            EXPECT_EQ(qbSortedArrayUsingDescriptors(list, descriptors), expected);
+            EXPECT_EQ(sortedAsPointers(list, descriptors, static_cast<std::vector<char>*>(nullptr)), expected);
+        }
+    }
+}
+
 // A value known by its address alone, as statuses are.
 struct Marker {
     int number;
