@@ -291,9 +291,11 @@ bool ZVOFXExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
     balanceFormatter.setUsesGroupingSeparator(false);
 
     const QStringList& fields = transactionsFields();
-    QStringList tags;
+    QStringList tagList;
     for (const QString& field : fields)
-        tags.append(u'<' + field + u'>');
+        tagList.append(u'<' + field + u'>');
+    // Read only: a list's element is then taken without a check for sharing.
+    const QStringList& tags = tagList;
     // A transaction without a type or an ID takes one made here: both are read
     // beyond the written columns.
     const qsizetype typeColumn = fields.size();
