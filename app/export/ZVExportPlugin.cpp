@@ -581,6 +581,9 @@ struct ZVExportPlugin::PreparedField {
     // a value's text (none when unmapped), and the texts the check has seen.
     mutable QHash<QString, QVariant> resolved;
     mutable QSet<QString> checked;
+    // Among them, the text a check found checked last (an empty text is one too).
+    mutable QString lastCheckedText;
+    mutable bool hasLastCheckedText = false;
     // A getter of an object (a constant, an invoice) read through a transformer: nothing changes
     // while a run reads, so one object gives one value, decided once per run (none when invalid),
     // and is checked once.
@@ -1150,6 +1153,25 @@ void ZVExportPlugin::checkRecord(const ZVAbstractTransaction* transaction, const
         for (const PreparedField* prepared : fields) {
             const bool byGetters = readsByGetters(source, prepared->reader);
             const bool byPointer = hasPointerGetter(*prepared, byGetters);
+            // A text of few values, read through its getter: no value, or a text checked already,
+            // decides nothing new (most records give the one before gave).
+            if (byGetters && prepared->reading == Reading::Choice && !prepared->firstObject) {
+                QString read;
+                const auto* stored = prepared->property->getAddress
+                                         ? static_cast<const QString*>(prepared->property->getAddress(*source))
+                                         : nullptr;
+                if (!stored) {
+                    prepared->property->getExact(*source, &read);
+                    stored = &read;
+                }
+                if (stored->isNull() || (prepared->hasLastCheckedText && *stored == prepared->lastCheckedText))
+                    continue;
+                if (prepared->checked.contains(*stored)) {
+                    prepared->lastCheckedText = *stored;
+                    prepared->hasLastCheckedText = true;
+                    continue;
+                }
+            }
             std::optional<QVariant> read;
             if (byPointer) {
                 // An object decides the same way each time: its value is made once.

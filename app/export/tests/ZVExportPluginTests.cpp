@@ -645,6 +645,36 @@ TEST_F(ZVExportPluginTest, EveryUnmappedObjectIsAskedForOnce)
                            ZVExportPlugin::valueKey("Invst:N", I::incomeTransaction()->description())}));
 }
 
+// The check reads a text of few values once per text: every text the writer refuses is asked
+// for, whatever texts came before it, and a transaction without one (an empty text here) asks nothing.
+TEST_F(ZVExportPluginTest, EveryRefusedTextIsAskedForOnce)
+{
+    struct Case {
+        QStringList types;
+        QStringList unmapped;
+    };
+    const Case cases[] = {
+        {{"CASH", "XYZ", "XYZ", "ABC", "XYZ", "CASH"}, {"TYPE.ABC", "TYPE.XYZ"}},
+        {{"XYZ", "", "CASH", "", "ABC", "ABC"}, {"TYPE.ABC", "TYPE.XYZ"}},
+        {{"", "DEBIT", "", "DEBIT"}, {}},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        ZVAccount* account = addAccount(QStringLiteral("Types %1").arg(++i));
+        QList<ZVTransaction*> transactions;
+        for (const QString& type : c.types) {
+            transactions.append(book(account, "Shop", "-5"));
+            if (!type.isEmpty())
+                transactions.last()->setType(type);
+        }
+        auto* plugin = newPlugin<ZVChoiceTestExportPlugin>();
+        ZVLibraryExport::of(library).exportPluginsList(ZVChoiceTestExportPlugin::staticClass())->addPlugins({plugin});
+        plugin->checkUnmappedValues(group(transactions));
+        EXPECT_EQ(QStringList(plugin->unmappedValues().keyBegin(), plugin->unmappedValues().keyEnd()), c.unmapped)
+            << qPrintable(c.types.join(u','));
+    }
+}
+
 TEST_F(ZVExportPluginTest, AValueTheWriterRefusesIsAskedForOnceAndItsMappingIsUsed)
 {
     for (const char* type : {"XYZ", "CASH", "XYZ"})
