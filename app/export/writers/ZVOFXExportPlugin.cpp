@@ -229,9 +229,10 @@ Q_ALWAYS_INLINE void escapeInPlace(ZVExportLine& line, size_t begin)
     const __m128i carriage = _mm_set1_epi16(u'\r');
     for (size_t i = 0; i < size; i += 8) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
-        const __m128i found = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi16(chunk, ampersand), _mm_cmpeq_epi16(chunk, less)),
-            _mm_or_si128(_mm_cmpeq_epi16(chunk, greater), _mm_or_si128(_mm_cmpeq_epi16(chunk, feed), _mm_cmpeq_epi16(chunk, carriage))));
+        const __m128i markup = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(chunk, ampersand), _mm_cmpeq_epi16(chunk, less)),
+                                            _mm_cmpeq_epi16(chunk, greater));
+        const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi16(chunk, feed), _mm_cmpeq_epi16(chunk, carriage));
+        const __m128i found = _mm_or_si128(markup, breaks);
         int mask = _mm_movemask_epi8(found);
         // Two bits a unit: beyond the value, none looked at.
         if (size - i < 8)
