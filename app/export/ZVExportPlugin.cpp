@@ -494,10 +494,12 @@ enum class Reading { Variant, Text, Choice, Truth, Amount, Percent, Date, Catego
 // straight: the getter its property names, without the property table's call between. Every
 // writer's date, texts, amounts and categories go this way.
 enum class Direct {
-    None, Date, Text, Amount, Category, SplitComment, SplitAmount, SplitCategory, SplitTruth, SplitText, SplitDecimal, SplitPercent
+    None, Date, ValueDate, Text, RecordText, Amount, Category, SplitComment, SplitAmount, SplitCategory, SplitTruth, SplitText,
+    SplitDecimal, SplitPercent
 };
 
 using TransactionText = const QString& (ZVAbstractTransaction::*)() const;
+using RecordText = const QString& (ZVTransaction::*)() const;
 using SplitTruth = bool (ZVAbstractTransactionSplit::*)() const;
 using SplitText = const QString& (ZVAbstractTransactionSplit::*)() const;
 using SplitDecimal = QBDecimal (ZVAbstractTransactionSplit::*)() const;
@@ -505,6 +507,7 @@ using SplitDecimal = QBDecimal (ZVAbstractTransactionSplit::*)() const;
 // A field's own getter, for the straight readings that call one of several.
 struct DirectGetter {
     TransactionText text = nullptr;
+    RecordText recordText = nullptr;
     SplitTruth splitTruth = nullptr;
     SplitText splitText = nullptr;
     SplitDecimal splitDecimal = nullptr;
@@ -533,6 +536,10 @@ Direct directOf(const QString& keyPath, bool splits, Reading reading, DirectGett
         {false, R::Text, u"name", D::Text, {.text = &ZVAbstractTransaction::name}},
         {false, R::Text, u"comment", D::Text, {.text = &ZVAbstractTransaction::comment}},
         {false, R::Text, u"number", D::Text, {.text = &ZVAbstractTransaction::number}},
+        {false, R::Text, u"payee", D::Text, {.text = &ZVAbstractTransaction::payee}},
+        {false, R::Text, u"type", D::Text, {.text = &ZVAbstractTransaction::type}},
+        {false, R::Date, u"valueDate", D::ValueDate, {}},
+        {false, R::Text, u"externalID", D::RecordText, {.recordText = &ZVTransaction::externalID}},
         {true, R::Truth, u"ignoredInBudgets", D::SplitTruth, {.splitTruth = &S::isIgnoredInBudgets}},
         {true, R::Truth, u"ignoredInReports", D::SplitTruth, {.splitTruth = &S::isIgnoredInReports}},
         {true, R::Truth, u"ignoredInAverageBalance", D::SplitTruth, {.splitTruth = &S::isIgnoredInAverageBalance}},
@@ -581,6 +588,9 @@ struct ZVExportPlugin::PreparedField {
     // a value's text (none when unmapped), and the texts the check has seen.
     mutable QHash<QString, QVariant> resolved;
     mutable QSet<QString> checked;
+    // Among them, the text a check found checked last (an empty text is one too).
+    mutable QString lastCheckedText;
+    mutable bool hasLastCheckedText = false;
     // A getter of an object (a constant, an invoice) read through a transformer: nothing changes
     // while a run reads, so one object gives one value, decided once per run (none when invalid),
     // and is checked once.
@@ -1150,6 +1160,25 @@ void ZVExportPlugin::checkRecord(const ZVAbstractTransaction* transaction, const
         for (const PreparedField* prepared : fields) {
             const bool byGetters = readsByGetters(source, prepared->reader);
             const bool byPointer = hasPointerGetter(*prepared, byGetters);
+            // A text of few values, read through its getter: no value, or a text checked already,
+            // decides nothing new (most records give the one before gave).
+            if (byGetters && prepared->reading == Reading::Choice && !prepared->firstObject) {
+                QString read;
+                const auto* stored = prepared->property->getAddress
+                                         ? static_cast<const QString*>(prepared->property->getAddress(*source))
+                                         : nullptr;
+                if (!stored) {
+                    prepared->property->getExact(*source, &read);
+                    stored = &read;
+                }
+                if (stored->isNull() || (prepared->hasLastCheckedText && *stored == prepared->lastCheckedText))
+                    continue;
+                if (prepared->checked.contains(*stored)) {
+                    prepared->lastCheckedText = *stored;
+                    prepared->hasLastCheckedText = true;
+                    continue;
+                }
+            }
             std::optional<QVariant> read;
             if (byPointer) {
                 // An object decides the same way each time: its value is made once.
@@ -1425,8 +1454,18 @@ Q_ALWAYS_INLINE void readDirect(const Field& prepared, qsizetype index, const QB
     case D::Date:
         out.text(prepared.field, index, prepared.dateText->of(owner().date()));
         return;
+    case D::ValueDate:
+        out.text(prepared.field, index, prepared.dateText->of(owner().valueDate()));
+        return;
     case D::Text: {
         const QString& text = (owner().*prepared.getter.text)();
+        if (!text.isNull())
+            out.text(prepared.field, index, text);
+        return;
+    }
+    case D::RecordText: {
+        // A transaction field's source is of exactly its class.
+        const QString& text = (static_cast<const ZVTransaction&>(source).*prepared.getter.recordText)();
         if (!text.isNull())
             out.text(prepared.field, index, text);
         return;

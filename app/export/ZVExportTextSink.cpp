@@ -44,29 +44,36 @@ bool appendUTF8(QStringView text, QByteArray& out, qint64& lineFeeds)
     qint64 feeds = 0;
     for (qsizetype i = 0; i < size; ++i) {
 #if defined(__SSE2__)
-        // Most text is ASCII: sixteen units narrowed at once while they all are.
+        // Most text is ASCII: sixteen units narrowed at once while they all are. The feeds are
+        // counted per lane (a compare gives -1 where one is), the lanes summed once the run ends.
         const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
         const __m128i zero = _mm_setzero_si128();
         const __m128i feed = _mm_set1_epi16(u'\n');
+        __m128i lanes = zero;
+        // A lane takes two feeds a step: it is summed before it could wrap.
+        qsizetype steps = 0;
+        auto sumLanes = [&] {
+            const __m128i pairs = _mm_madd_epi16(lanes, _mm_set1_epi16(1));
+            alignas(16) qint32 sums[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(sums), pairs);
+            feeds += qint64(sums[0]) + sums[1] + sums[2] + sums[3];
+            lanes = zero;
+            steps = 0;
+        };
         while (i + 16 <= size) {
             const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
             const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
             const __m128i wide = _mm_and_si128(_mm_or_si128(first, second), high);
             if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, zero)) != 0xFFFF)
                 break;
-            const int feedBytes = _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(first, feed), _mm_cmpeq_epi16(second, feed)));
-            if (feedBytes != 0) {
-                // The feeds' bits counted in place: without the instruction, a call would count them.
-                unsigned bits = static_cast<unsigned>(feedBytes);
-                bits = bits - ((bits >> 1) & 0x5555u);
-                bits = (bits & 0x3333u) + ((bits >> 2) & 0x3333u);
-                bits = (bits + (bits >> 4)) & 0x0F0Fu;
-                feeds += (bits + (bits >> 8)) & 0x1Fu;
-            }
+            lanes = _mm_sub_epi16(_mm_sub_epi16(lanes, _mm_cmpeq_epi16(first, feed)), _mm_cmpeq_epi16(second, feed));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_packus_epi16(first, second));
             at += 16;
             i += 16;
+            if (++steps == 16000)
+                sumLanes();
         }
+        sumLanes();
 #endif
         // Eight units at a time while they all are ASCII.
         while (i + 8 <= size) {

@@ -390,6 +390,10 @@ TEST_F(ZVExportPluginTest, FormattedValuesAreThoseEachFieldReadsAlone)
     first->setIgnoredInAverageBalance(true);
     ZVTransaction* rent = book(tokyo, "Rent", "-1500.5");
     rent->setDate(QDateTime(QDate(2024, 2, 29), QTime(12, 0), Qt::UTC));
+    // Transaction texts a getter reads straight, set on one transaction.
+    rent->setPayee("Landlord");
+    rent->setType("DIRECTDEBIT");
+    rent->setExternalID("BANK-7");
     ZVTransaction* plain = book(current, "", "0");
     plain->setDate(QDateTime(QDate(2038, 1, 19), QTime(3, 14), Qt::UTC));
     // Objects read through transformers, each decided once: different ones must not mix.
@@ -430,6 +434,10 @@ TEST_F(ZVExportPluginTest, FormattedValuesAreThoseEachFieldReadsAlone)
     const ZVExportedValues& firstSplit = accounts[0]->keptTransactions()[0]->splits()[0];
     EXPECT_EQ(firstSplit.value(QBLocalizedString("taxesCategory")).toString(), QStringLiteral("VAT"));
     EXPECT_EQ(firstSplit.value(QBLocalizedString("ignoredInAverageBalance")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(values.value(QBLocalizedString("valueDate")).toString(), QStringLiteral("2000-01-01 00:30"));
+    const ZVExportedValues& rentValues = accounts[1]->keptTransactions()[0]->values();
+    EXPECT_EQ(rentValues.value(QBLocalizedString("payee")).toString(), QStringLiteral("Landlord"));
+    EXPECT_EQ(rentValues.value(QBLocalizedString("externalID")).toString(), QStringLiteral("BANK-7"));
 }
 
 // The writers of texts read each record's cells as they go: what they write must be what
@@ -643,6 +651,36 @@ TEST_F(ZVExportPluginTest, EveryUnmappedObjectIsAskedForOnce)
               QStringList({ZVExportPlugin::valueKey("C", St::clearedStatus()->description()),
                            ZVExportPlugin::valueKey("C", St::lockedStatus()->description()),
                            ZVExportPlugin::valueKey("Invst:N", I::incomeTransaction()->description())}));
+}
+
+// The check reads a text of few values once per text: every text the writer refuses is asked
+// for, whatever texts came before it, and a transaction without one (an empty text here) asks nothing.
+TEST_F(ZVExportPluginTest, EveryRefusedTextIsAskedForOnce)
+{
+    struct Case {
+        QStringList types;
+        QStringList unmapped;
+    };
+    const Case cases[] = {
+        {{"CASH", "XYZ", "XYZ", "ABC", "XYZ", "CASH"}, {"TYPE.ABC", "TYPE.XYZ"}},
+        {{"XYZ", "", "CASH", "", "ABC", "ABC"}, {"TYPE.ABC", "TYPE.XYZ"}},
+        {{"", "DEBIT", "", "DEBIT"}, {}},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        ZVAccount* account = addAccount(QStringLiteral("Types %1").arg(++i));
+        QList<ZVTransaction*> transactions;
+        for (const QString& type : c.types) {
+            transactions.append(book(account, "Shop", "-5"));
+            if (!type.isEmpty())
+                transactions.last()->setType(type);
+        }
+        auto* plugin = newPlugin<ZVChoiceTestExportPlugin>();
+        ZVLibraryExport::of(library).exportPluginsList(ZVChoiceTestExportPlugin::staticClass())->addPlugins({plugin});
+        plugin->checkUnmappedValues(group(transactions));
+        EXPECT_EQ(QStringList(plugin->unmappedValues().keyBegin(), plugin->unmappedValues().keyEnd()), c.unmapped)
+            << qPrintable(c.types.join(u','));
+    }
 }
 
 TEST_F(ZVExportPluginTest, AValueTheWriterRefusesIsAskedForOnceAndItsMappingIsUsed)

@@ -11,6 +11,7 @@
 #include "foundation/QBClock.h"
 #include "foundation/QBStringEncoding.h"
 #include "transactions/ZVTransaction.h"
+#include "transactions/ZVTransactionSplit.h"
 
 namespace {
 
@@ -176,6 +177,45 @@ TEST_F(ZVOFXExportPluginTest, HeaderDatesAndAmountsFollowWhatOFXReads)
         EXPECT_TRUE(bytes->contains(cafe));
         EXPECT_TRUE(readByOfxparse(*bytes).contains("Café")) << readByOfxparse(*bytes).toStdString();
     }
+}
+
+// The whole statement, byte for byte, formatted beforehand and on demand: tags, escapes, a
+// type and an ID taken from the transaction or made for it, a transaction of several splits.
+TEST_F(ZVOFXExportPluginTest, AStatementIsWrittenWholeTheSameEitherWay)
+{
+    ScopedLocale locale("en_US");
+    current->setNumber("A&B<1>");
+    ZVTransaction* rent = book(current, "M&S <b>Caf\u00e9</b>", "-1000.25");
+    rent->setComment("line one\r\nline two\rthree\nfour");
+    rent->setNumber("77");
+    ZVTransaction* salary = book(current, "Salary", "2000");
+    salary->setExternalID("BANK&1");
+    salary->setType("DIRECTDEP");
+    ZVTransaction* split = book(current, "", "0");
+    split->addSplit()->setAmount(decimal("-12.5"));
+    const QList<ZVTransaction*> transactions{rent, salary, split};
+    QString expected = QStringLiteral(
+        "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nSECURITY:NONE\nENCODING:UTF-8\nCHARSET:NONE\nCOMPRESSION:NONE\n"
+        "OLDFILEUID:NONE\nNEWFILEUID:NONE\n<OFX>\n<SIGNONMSGSRSV1>\n<SONRS>\n<STATUS>\n<CODE>0\n<SEVERITY>INFO\n</STATUS>\n"
+        "<DTSERVER>20240401\n<LANGUAGE>ENG\n<COUNTRY>USA\n</SONRS>\n</SIGNONMSGSRSV1>\n"
+        "<BANKMSGSRSV1>\n<STMTTRNRS>\n<TRNUID>A&amp;B&lt;1&gt;\n<STATUS>\n<CODE>0\n<SEVERITY>INFO\n</STATUS>\n<STMTRS>\n"
+        "<CURDEF>EUR\n<BANKACCTFROM>\n<BANKID>00000\n<BRANCHID>00000\n<ACCTID>A&amp;B&lt;1&gt;\n<ACCTTYPE>CHECKING\n"
+        "</BANKACCTFROM>\n<BANKTRANLIST>\n<DTSTART>20240305\n<DTEND>20240305\n"
+        "<STMTTRN>\n<TRNTYPE>DEBIT\n<DTPOSTED>20240305\n<TRNAMT>-1000.25\n<FITID>@@RENT@@\n"
+        "<NAME>M&amp;S &lt;b&gt;Caf\u00e9&lt;/b&gt;\n<MEMO>line one line two three four\n<CHECKNUM>77\n</STMTTRN>\n"
+        "<STMTTRN>\n<TRNTYPE>DIRECTDEP\n<DTPOSTED>20240305\n<TRNAMT>2000\n<FITID>BANK&amp;1\n<NAME>Salary\n</STMTTRN>\n"
+        "<STMTTRN>\n<TRNTYPE>DEBIT\n<DTPOSTED>20240305\n<TRNAMT>-12.5\n<FITID>@@SPLIT@@\n<NAME>New Transaction\n"
+        "</STMTTRN>\n</BANKTRANLIST>\n<LEDGERBAL>\n<BALAMT>987.25\n<DTASOF>20240401\n</LEDGERBAL>\n</STMTRS>\n"
+        "</STMTTRNRS>\n</BANKMSGSRSV1>\n</OFX>\n");
+    expected.replace(QStringLiteral("@@RENT@@"), rent->ID()).replace(QStringLiteral("@@SPLIT@@"), split->ID());
+    auto* plugin = newPlugin<ZVOFXExportPlugin>();
+    std::optional<QString> text;
+    ASSERT_TRUE(write(plugin, transactions, &text));
+    EXPECT_EQ(*text, expected);
+    ZVExportTextSink sink(QBStringEncoding::UTF8StringEncoding());
+    sink.setKeepsWholeText(true);
+    ASSERT_TRUE(plugin->writeAccountsFormattingOnDemand(group(transactions), sink));
+    EXPECT_EQ(sink.text(), expected);
 }
 
 TEST_F(ZVOFXExportPluginTest, NoAccountWritesHeaderSignonAndEnd)

@@ -8,9 +8,14 @@
 
 #include <unicode/uloc.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountType.h"
 #include "accounts/ZVCurrency.h"
+#include "export/ZVExportLine.h"
 #include "export/ZVExportLogging.h"
 #include "export/ZVExportTextSink.h"
 #include "foundation/QBCharacterSeparator.h"
@@ -196,9 +201,50 @@ void appendEscaped(std::u16string& out, QStringView text)
     }
 }
 
-void append(std::u16string& out, QStringView text)
+// The units from begin to the line's end, which hold something to escape, escaped in place.
+Q_NEVER_INLINE void escapeApart(ZVExportLine& line, size_t begin)
 {
-    out.append(text.utf16(), size_t(text.size()));
+    const QStringView value(line.at(begin), qsizetype(line.size() - begin));
+    std::u16string escapedUnits;
+    appendEscaped(escapedUnits, value);
+    line.truncate(begin);
+    line.append(QStringView(escapedUnits.data(), qsizetype(escapedUnits.size())));
+}
+
+// The units from begin to the line's end escaped as escaped() makes them: the scan, eight units
+// at a time without a branch, tells the common value with nothing to escape; the others are
+// rewritten apart.
+Q_ALWAYS_INLINE void escapeInPlace(ZVExportLine& line, size_t begin)
+{
+    // Room beyond the value, for its last units read eight at a time.
+    line.room(8);
+    const char16_t* const units = line.at(begin);
+    const size_t size = line.size() - begin;
+    bool special = false;
+#if defined(__SSE2__)
+    const __m128i ampersand = _mm_set1_epi16(u'&');
+    const __m128i less = _mm_set1_epi16(u'<');
+    const __m128i greater = _mm_set1_epi16(u'>');
+    const __m128i feed = _mm_set1_epi16(u'\n');
+    const __m128i carriage = _mm_set1_epi16(u'\r');
+    for (size_t i = 0; i < size; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const __m128i markup = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(chunk, ampersand), _mm_cmpeq_epi16(chunk, less)),
+                                            _mm_cmpeq_epi16(chunk, greater));
+        const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi16(chunk, feed), _mm_cmpeq_epi16(chunk, carriage));
+        const __m128i found = _mm_or_si128(markup, breaks);
+        int mask = _mm_movemask_epi8(found);
+        // Two bits a unit: beyond the value, none looked at.
+        if (size - i < 8)
+            mask &= (1 << (2 * (size - i))) - 1;
+        special |= mask != 0;
+    }
+#else
+    for (size_t i = 0; i < size; ++i)
+        special |= isSpecial(units[i]);
+#endif
+    if (special) [[unlikely]]
+        escapeApart(line, begin);
 }
 
 } // namespace
@@ -246,9 +292,11 @@ bool ZVOFXExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
     balanceFormatter.setUsesGroupingSeparator(false);
 
     const QStringList& fields = transactionsFields();
-    QStringList tags;
+    QStringList tagList;
     for (const QString& field : fields)
-        tags.append(u'<' + field + u'>');
+        tagList.append(u'<' + field + u'>');
+    // Read only: a list's element is then taken without a check for sharing.
+    const QStringList& tags = tagList;
     // A transaction without a type or an ID takes one made here: both are read
     // beyond the written columns.
     const qsizetype typeColumn = fields.size();
@@ -262,7 +310,7 @@ bool ZVOFXExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
     const QString debit = QStringLiteral("DEBIT");
     const QString credit = QStringLiteral("CREDIT");
     // One transaction's lines, written at once.
-    std::u16string out;
+    ZVExportLine line;
     for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {
         const ZVAbstractAccount* owner = account->account();
         const AccountWords words = wordsOf(owner);
@@ -306,31 +354,46 @@ bool ZVOFXExportPlugin::writeAccounts(const ZVExportedAccountList& accounts, ZVE
             sink << u"<BANKTRANLIST>\n<DTSTART>" << dates.stringFromDate(first.isValid() ? first : QBClock::now())
                  << u"\n<DTEND>" << dates.stringFromDate(last.isValid() ? last : QBClock::now()) << u"\n";
             for (const std::shared_ptr<ZVExportedTransaction>& record : account->transactions()) {
-                const ZVExportedCells& values = cells(*record);
+                readColumnsOf(*record);
                 const ZVAbstractTransaction* transaction = record->transaction();
-                QStringView type = values.text(typeColumn);
-                if (type.isEmpty())
-                    type = transaction && transaction->amount().isNegative() ? debit : credit;
-                QString madeID;
-                QStringView identifier = values.text(idColumn);
-                const bool hasID = values.has(idColumn) || (identifier.isEmpty() && transaction);
-                if (identifier.isEmpty() && transaction) {
-                    madeID = transaction->ID();
-                    identifier = madeID;
-                }
-                out.resize(0);
-                out += u"<STMTTRN>\n";
+                // A column's text at the end of the line; false when it has no value.
+                auto appendColumn = [&](qsizetype column) { return columnMayHaveText(column) && appendColumnText(column, line); };
+                line.clear();
+                line.append(QStringView(u"<STMTTRN>\n"));
                 for (qsizetype i = 0; i < fields.size(); ++i) {
-                    const bool isType = kinds[size_t(i)] == 't';
-                    const bool isID = kinds[size_t(i)] == 'i';
-                    if (!isType && !(isID && hasID) && !values.has(i))
-                        continue;
-                    append(out, tags[i]);
-                    appendEscaped(out, isType ? type : isID ? identifier : values.text(i));
-                    out += u'\n';
+                    const size_t tagStart = line.size();
+                    line.append(QStringView(tags[i]));
+                    const size_t begin = line.size();
+                    switch (kinds[size_t(i)]) {
+                    case 't':
+                        // An empty type is the amount's direction.
+                        if (!appendColumn(typeColumn) || line.size() == begin) {
+                            line.truncate(begin);
+                            line.append(QStringView(transaction && transaction->amount().isNegative() ? debit : credit));
+                        }
+                        break;
+                    case 'i':
+                        // An empty ID is the transaction's own; without a transaction, an ID without a value is left out.
+                        if (const bool has = appendColumn(idColumn); line.size() == begin) {
+                            if (transaction) {
+                                line.append(QStringView(transaction->ID()));
+                            } else if (!has) {
+                                line.truncate(tagStart);
+                                continue;
+                            }
+                        }
+                        break;
+                    default:
+                        if (!appendColumn(i)) {
+                            line.truncate(tagStart);
+                            continue;
+                        }
+                    }
+                    escapeInPlace(line, begin);
+                    line.append(u'\n');
                 }
-                out += u"</STMTTRN>\n";
-                sink << QStringView(out.data(), qsizetype(out.size()));
+                line.append(QStringView(u"</STMTTRN>\n"));
+                sink << line.view();
             }
             balanceFormatter.setMaximumFractionDigits(currency ? currency->fractionDigits() : 2);
             sink << u"</BANKTRANLIST>\n<LEDGERBAL>\n<BALAMT>"
