@@ -74,11 +74,10 @@ class CountingDelegate : public QBObserverDelegate {
 public:
     qint64 calls = 0;
     void observerWillBeginUpdates(QBObserver*) override {}
-    QVariantList observerDidAddChildren(QBObserver*, QBRuntimeObject*, const QVariant&,
-                                        const QList<QBRuntimeObject*>&, const QList<qint64>&) override
+    QVariant observerDidAddChild(QBObserver*, QBRuntimeObject*, const QVariant&, QBRuntimeObject*, qint64) override
     {
         ++calls;
-        return {QVariant(qint64(calls))};
+        return QVariant(qint64(calls));
     }
     void observerDidRemoveChildren(QBObserver*, QBRuntimeObject*, const QVariant&, const QList<qint64>&) override
     {

@@ -240,23 +240,17 @@ void ZVTransactionsDataSource::observerWillBeginUpdates(QBObserver* observer)
     splicesKnown_ = observer->batchIsIncremental();
 }
 
-QVariantList ZVTransactionsDataSource::observerDidAddChildren(QBObserver* observer, QBRuntimeObject* parent,
-                                                              const QVariant& parentAssociatedObject,
-                                                              const QList<QBRuntimeObject*>& children,
-                                                              const QList<qint64>& indexes)
+QVariant ZVTransactionsDataSource::observerDidAddChild(QBObserver* observer, QBRuntimeObject* parent,
+                                                       const QVariant& parentAssociatedObject, QBRuntimeObject* child,
+                                                       qint64 index)
 {
     if (observer == this->observer() && splicesKnown_) {
-        splicesKnown_ = !parent && children.size() == indexes.size();
-        // The n-th child goes to the n-th index in ascending order, as the nodes do (one
-        // index, the usual call, stays shared).
-        QList<qint64> ascending = indexes;
-        if (ascending.size() > 1)
-            std::sort(ascending.begin(), ascending.end());
-        for (qsizetype i = 0; splicesKnown_ && i < children.size(); ++i)
-            splices_.push_back({-1, ascending.at(i), static_cast<const ZVTransaction*>(children.at(i))});
+        splicesKnown_ = !parent;
+        if (splicesKnown_)
+            splices_.push_back({-1, index, static_cast<const ZVTransaction*>(child)});
     }
-    return ZVAbstractTransactionsDataSource::observerDidAddChildren(observer, parent, parentAssociatedObject, children,
-                                                                    indexes);
+    return ZVAbstractTransactionsDataSource::observerDidAddChild(observer, parent, parentAssociatedObject, child,
+                                                                 index);
 }
 
 void ZVTransactionsDataSource::observerDidRemoveChildren(QBObserver* observer, QBRuntimeObject* parent,

@@ -37,9 +37,8 @@ public:
     void listDidUpdate() override;
 
     void observerWillBeginUpdates(QBObserver* observer) override;
-    QVariantList observerDidAddChildren(QBObserver* observer, QBRuntimeObject* parent,
-                                        const QVariant& parentAssociatedObject, const QList<QBRuntimeObject*>& children,
-                                        const QList<qint64>& indexes) override;
+    QVariant observerDidAddChild(QBObserver* observer, QBRuntimeObject* parent, const QVariant& parentAssociatedObject,
+                                 QBRuntimeObject* child, qint64 index) override;
     void observerDidRemoveChildren(QBObserver* observer, QBRuntimeObject* parent,
                                    const QVariant& parentAssociatedObject, const QList<qint64>& indexes) override;
     void observerDidMoveChild(QBObserver* observer, qint64 oldIndex, QBRuntimeObject* oldParent,

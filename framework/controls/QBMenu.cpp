@@ -319,21 +319,17 @@ void QBMenu::observerWillBeginUpdates(QBObserver* observer)
     updating_ = true;
 }
 
-QVariantList QBMenu::observerDidAddChildren(QBObserver*, QBRuntimeObject*, const QVariant& parentAssociatedObject,
-                                            const QList<QBRuntimeObject*>& children, const QList<qint64>& indexes)
+QVariant QBMenu::observerDidAddChild(QBObserver*, QBRuntimeObject*, const QVariant& parentAssociatedObject,
+                                     QBRuntimeObject* child, qint64 index)
 {
     QMenu* menu = targetMenu(parentAssociatedObject);
     const qsizetype offset = shift(parentAssociatedObject);
     QList<QAction*>& pending = pendingItems(menu);
-    QVariantList items;
-    for (qsizetype i = 0; i < children.size() && i < indexes.size(); ++i) {
-        QAction* item = makeItem(children[i]);
-        pending.insert(std::clamp<qsizetype>(offset + indexes[i], 0, pending.size()), item);
-        items.append(QVariant::fromValue(item));
-    }
+    QAction* item = makeItem(child);
+    pending.insert(std::clamp<qsizetype>(offset + index, 0, pending.size()), item);
     if (!updating_)
         applyPendingItems();
-    return items;
+    return QVariant::fromValue(item);
 }
 
 void QBMenu::observerDidRemoveChildren(QBObserver*, QBRuntimeObject*, const QVariant& parentAssociatedObject,

@@ -290,12 +290,10 @@ void QBObserverPopUpButton::observerWillBeginUpdates(QBObserver* observer)
         selectedItem_ = selectedRootItem_ = nullptr; // their items are gone
 }
 
-QVariantList QBObserverPopUpButton::observerDidAddChildren(QBObserver* observer, QBRuntimeObject* parent,
-                                                           const QVariant& associated,
-                                                           const QList<QBRuntimeObject*>& children,
-                                                           const QList<qint64>& indexes)
+QVariant QBObserverPopUpButton::observerDidAddChild(QBObserver* observer, QBRuntimeObject* parent,
+                                                    const QVariant& associated, QBRuntimeObject* child, qint64 index)
 {
-    return menu_->observerDidAddChildren(observer, parent, associated, children, indexes);
+    return menu_->observerDidAddChild(observer, parent, associated, child, index);
 }
 
 void QBObserverPopUpButton::observerDidRemoveChildren(QBObserver* observer, QBRuntimeObject* parent,

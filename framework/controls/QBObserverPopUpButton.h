@@ -79,9 +79,8 @@ public:
 
     // Observer delegate: passed to the menu; the selection follows rebuilt items.
     void observerWillBeginUpdates(QBObserver* observer) override;
-    QVariantList observerDidAddChildren(QBObserver* observer, QBRuntimeObject* parent, const QVariant& associated,
-                                        const QList<QBRuntimeObject*>& children,
-                                        const QList<qint64>& indexes) override;
+    QVariant observerDidAddChild(QBObserver* observer, QBRuntimeObject* parent, const QVariant& associated,
+                                 QBRuntimeObject* child, qint64 index) override;
     void observerDidRemoveChildren(QBObserver* observer, QBRuntimeObject* parent, const QVariant& associated,
                                    const QList<qint64>& indexes) override;
     void observerDidMoveChild(QBObserver* observer, qint64 oldIndex, QBRuntimeObject* oldParent,

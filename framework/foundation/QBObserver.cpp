@@ -357,12 +357,6 @@ QVariant associatedObjectOf(const QBObserverObject* node)
     return node ? node->associatedObject() : QVariant();
 }
 
-// The first of a delegate's answers, moved out of the list it made for them.
-QVariant firstAnswer(QVariantList&& answers)
-{
-    return answers.isEmpty() ? QVariant() : std::move(answers.first());
-}
-
 // The objects of a list value (lists and sets both travel as lists); any
 // other value has none.
 QList<QBRuntimeObject*> objectsOfCollection(const QVariant& value)
@@ -892,12 +886,12 @@ void QBObserver::makeUpdates()
                 return;
         }
         for (const Update* update : splices->added) {
-            QVariantList associated =
-                delegate->observerDidAddChildren(this, nullptr, QVariant(), {update->object->representedObject_},
-                                                 {update->currentIndex});
+            QVariant associated = delegate->observerDidAddChild(this, nullptr, QVariant(),
+                                                                update->object->representedObject_,
+                                                                update->currentIndex);
             if (!*alive)
                 return;
-            update->object->associatedObject_ = firstAnswer(std::move(associated));
+            update->object->associatedObject_ = std::move(associated);
             if (interrupted())
                 return;
         }
@@ -918,10 +912,8 @@ void QBObserver::makeUpdates()
     }
     QBObserverIndexTracker tracker(positions);
 
-    // The one-element lists are reused: a delegate that keeps one shares it, and the
+    // The one-element list is reused: a delegate that keeps one shares it, and the
     // next write copies it.
-    QList<QBRuntimeObject*> addedChild(1);
-    QList<qint64> addedIndex(1);
     QList<qint64> removedIndex(1);
     for (const Update& update : updates) {
         const qint64 oldIndex = tracking ? tracker.advance() : update.oldIndex;
@@ -944,14 +936,12 @@ void QBObserver::makeUpdates()
             delegate->observerDidRemoveChildren(this, representedObjectOf(update.oldParent),
                                                 associatedObjectOf(update.oldParent), removedIndex);
         } else if (update.currentIndex != notFound) {
-            addedChild.first() = update.object->representedObject_;
-            addedIndex.first() = update.currentIndex;
-            QVariantList associated = delegate->observerDidAddChildren(
+            QVariant associated = delegate->observerDidAddChild(
                 this, representedObjectOf(update.currentParent), associatedObjectOf(update.currentParent),
-                addedChild, addedIndex);
+                update.object->representedObject_, update.currentIndex);
             if (!*alive)
                 return;
-            update.object->associatedObject_ = firstAnswer(std::move(associated));
+            update.object->associatedObject_ = std::move(associated);
         } else {
             continue;
         }
@@ -1679,16 +1669,13 @@ void QBObserver::announceIncrementalBatch(const IncrementalPlan& plan)
     delegate->observerWillBeginUpdates(this);
     if (interrupted())
         return;
-    QList<QBRuntimeObject*> addedChild(1);
-    QList<qint64> addedIndex(1);
     const auto add = [&](QBObserverObject* node) {
-        addedChild.first() = node->representedObject_;
-        addedIndex.first() = tree_->indexOf(*node);
-        QVariantList associated = delegate->observerDidAddChildren(
-            this, representedObjectOf(node->parent_), associatedObjectOf(node->parent_), addedChild, addedIndex);
+        QVariant associated = delegate->observerDidAddChild(this, representedObjectOf(node->parent_),
+                                                            associatedObjectOf(node->parent_),
+                                                            node->representedObject_, tree_->indexOf(*node));
         if (!*alive)
             return false;
-        node->associatedObject_ = firstAnswer(std::move(associated));
+        node->associatedObject_ = std::move(associated);
         return !interrupted();
     };
     if (!batchIsIncremental_) {

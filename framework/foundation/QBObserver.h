@@ -152,12 +152,12 @@ public:
     virtual ~QBObserverDelegate() = default;
 
     virtual void observerWillBeginUpdates(QBObserver* observer) = 0;
-    // Answers one associated object per child, in order (the observer sends
-    // one child at a time and keeps the first element).
-    virtual QVariantList observerDidAddChildren(QBObserver* observer, QBRuntimeObject* parent,
-                                                const QVariant& parentAssociatedObject,
-                                                const QList<QBRuntimeObject*>& children,
-                                                const QList<qint64>& indexes) = 0;
+    // The child now lies at index among its parent's shown children; answers the
+    // child's associated object. Additions come one child at a time, so the answer
+    // is a value, not a list a shown list would make and free per row.
+    virtual QVariant observerDidAddChild(QBObserver* observer, QBRuntimeObject* parent,
+                                         const QVariant& parentAssociatedObject, QBRuntimeObject* child,
+                                         qint64 index) = 0;
     virtual void observerDidRemoveChildren(QBObserver* observer, QBRuntimeObject* parent,
                                            const QVariant& parentAssociatedObject, const QList<qint64>& indexes) = 0;
     // The child at oldIndex under the old parent now lies at newIndex under

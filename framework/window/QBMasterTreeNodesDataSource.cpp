@@ -285,18 +285,16 @@ void QBMasterTreeNodesDataSource::observerWillBeginUpdates(QBObserver* observer)
     QBTreeNodesDataSource::observerWillBeginUpdates(observer);
 }
 
-QVariantList QBMasterTreeNodesDataSource::observerDidAddChildren(QBObserver* observer, QBRuntimeObject* parent,
-                                                                 const QVariant& parentAssociatedObject,
-                                                                 const QList<QBRuntimeObject*>& children,
-                                                                 const QList<qint64>& indexes)
+QVariant QBMasterTreeNodesDataSource::observerDidAddChild(QBObserver* observer, QBRuntimeObject* parent,
+                                                          const QVariant& parentAssociatedObject,
+                                                          QBRuntimeObject* child, qint64 index)
 {
     if (observer == this->observer() && keptBurst_.active) {
-        keptBurst_.changes += children.size();
-        keptBurst_.splicesKnown = keptBurst_.splicesKnown && !parent && children.size() == indexes.size();
-        for (const qint64 index : indexes)
-            keptBurst_.splices.push_back(index);
+        ++keptBurst_.changes;
+        keptBurst_.splicesKnown = keptBurst_.splicesKnown && !parent;
+        keptBurst_.splices.push_back(index);
     }
-    return QBTreeNodesDataSource::observerDidAddChildren(observer, parent, parentAssociatedObject, children, indexes);
+    return QBTreeNodesDataSource::observerDidAddChild(observer, parent, parentAssociatedObject, child, index);
 }
 
 void QBMasterTreeNodesDataSource::observerDidRemoveChildren(QBObserver* observer, QBRuntimeObject* parent,

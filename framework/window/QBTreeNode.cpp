@@ -1,5 +1,6 @@
 #include "window/QBTreeNode.h"
 
+#include "foundation/QBObjectSlab.h"
 #include "platform/QBClass.h"
 #include "window/QBTreeNodesDataSource.h"
 
@@ -43,6 +44,16 @@ QBTreeNode::QBTreeNode(bool leaf, QBRuntimeObject* representedObject, const QStr
     , IDPending_(true)
 {
     setViewIdentifier(viewIdentifier);
+}
+
+void* QBTreeNode::operator new(std::size_t bytes)
+{
+    return QBObjectSlab::usingSlabNew<QBTreeNode>(bytes);
+}
+
+void QBTreeNode::operator delete(void* storage, std::size_t bytes)
+{
+    QBObjectSlab::usingSlabDelete<QBTreeNode>(storage, bytes);
 }
 
 QBTreeNode::~QBTreeNode()

@@ -35,6 +35,9 @@ public:
     ~QBTreeNode() override;
     QBTreeNode(const QBTreeNode&) = delete;
     QBTreeNode& operator=(const QBTreeNode&) = delete;
+    // A list makes one per row: each takes a slot of its own size (QBObjectSlab).
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* storage, std::size_t bytes);
 
     bool isLeaf() const { return leaf_; }
     void setLeaf(bool leaf) { leaf_ = leaf; }

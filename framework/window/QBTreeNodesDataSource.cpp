@@ -722,58 +722,43 @@ void QBTreeNodesDataSource::removeNodesAnnounced(QBTreeNode* parentNode, const Q
     }
 }
 
-QVariantList QBTreeNodesDataSource::observerDidAddChildren(QBObserver* observer, QBRuntimeObject*,
-                                                           const QVariant& parentAssociatedObject,
-                                                           const QList<QBRuntimeObject*>& children,
-                                                           const QList<qint64>& indexes)
+QVariant QBTreeNodesDataSource::observerDidAddChild(QBObserver* observer, QBRuntimeObject*,
+                                                    const QVariant& parentAssociatedObject, QBRuntimeObject* child,
+                                                    qint64 index)
 {
     if (!isOwnObserver(observer))
         return {};
     flushPendingMoves();
-    if (burst_ == Burst::Reset && children.size() == 1 && indexes.size() == 1
-        && !nodeOfAssociatedObject(parentAssociatedObject))
-        return {QVariant::fromValue(addRebuiltTopLevelNode(children.first(), indexes.first()))};
-    if (burst_ == Burst::Quiet && children.size() == 1 && indexes.size() == 1
-        && !nodeOfAssociatedObject(parentAssociatedObject))
-        return {QVariant::fromValue(addQuietTopLevelNode(children.first(), indexes.first()))};
-    QList<QBTreeNode*> created;
-    created.reserve(children.size());
-    for (QBRuntimeObject* child : children)
-        created.append(adoptNode(createNodeWithRepresentedObject(child)));
-    registerNodes(created);
-
-    QList<qint64> sorted = indexes.mid(0, created.size());
-    if (sorted.size() > 1) // one index (the usual call) stays shared, without a copy
-        std::sort(sorted.begin(), sorted.end());
     QBTreeNode* parentNode = nodeOfAssociatedObject(parentAssociatedObject);
-    const bool single = created.size() == 1 && !sorted.isEmpty();
-    if (single && pendingRun_.active && pendingRun_.parent == parentNode
-        && sorted.first() == pendingRun_.first + pendingRun_.nodes.size()) {
-        pendingRun_.nodes.append(created.first());
+    if (burst_ == Burst::Reset && !parentNode)
+        return QVariant::fromValue(addRebuiltTopLevelNode(child, index));
+    if (burst_ == Burst::Quiet && !parentNode)
+        return QVariant::fromValue(addQuietTopLevelNode(child, index));
+    QBTreeNode* node = adoptNode(createNodeWithRepresentedObject(child));
+    registerNodes({node});
+
+    if (pendingRun_.active && pendingRun_.parent == parentNode
+        && index == pendingRun_.first + pendingRun_.nodes.size()) {
+        pendingRun_.nodes.append(node);
     } else {
         flushDeferredChanges(); // may turn the burst into a mass change
-        if (single && burst_ == Burst::Mass) {
+        if (burst_ == Burst::Mass) {
             QList<QBTreeNode*>& list = parentNode ? parentNode->mutableNodes() : nodes_;
-            const qsizetype at = std::clamp<qsizetype>(sorted.first(), 0, listSize(list));
-            if (!reorderingOf(list, at).insert(at, created.first())) {
+            const qsizetype at = std::clamp<qsizetype>(index, 0, listSize(list));
+            if (!reorderingOf(list, at).insert(at, node)) {
                 finishReordering(list);
-                list.insert(at, created.first());
+                list.insert(at, node);
             }
-            created.first()->parentNode_ = parentNode;
+            node->parentNode_ = parentNode;
             invalidateRows();
-        } else if (single && announcesChanges() && isInOutline(parentNode)) {
-            pendingRun_ = {parentNode, sorted.first(), created, true};
+        } else if (announcesChanges() && isInOutline(parentNode)) {
+            pendingRun_ = {parentNode, index, {node}, true};
         } else {
             finishReorderings();
-            insertNodesAnnounced(parentNode, created, sorted);
+            insertNodesAnnounced(parentNode, {node}, {index});
         }
     }
-
-    QVariantList associated;
-    associated.reserve(created.size());
-    for (QBTreeNode* node : std::as_const(created))
-        associated.append(QVariant::fromValue(node));
-    return associated;
+    return QVariant::fromValue(node);
 }
 
 

@@ -91,11 +91,11 @@ public:
     int added = 0;
 
     void observerWillBeginUpdates(QBObserver*) override { lines << "begin"; }
-    QVariantList observerDidAddChildren(QBObserver*, QBRuntimeObject* parent, const QVariant&,
-                                        const QList<QBRuntimeObject*>& children, const QList<qint64>& indexes) override
+    QVariant observerDidAddChild(QBObserver*, QBRuntimeObject* parent, const QVariant&, QBRuntimeObject* child,
+                                 qint64 index) override
     {
-        lines << QStringLiteral("add %1/%2 %3").arg(nameOf(parent)).arg(indexes.value(0)).arg(nameOf(children.value(0)));
-        return {QStringLiteral("%1#%2").arg(nameOf(children.value(0))).arg(++added)};
+        lines << QStringLiteral("add %1/%2 %3").arg(nameOf(parent)).arg(index).arg(nameOf(child));
+        return QStringLiteral("%1#%2").arg(nameOf(child)).arg(++added);
     }
     void observerDidRemoveChildren(QBObserver*, QBRuntimeObject* parent, const QVariant&,
                                    const QList<qint64>& indexes) override
@@ -142,15 +142,15 @@ public:
         if (!observer->providesIncrementalUpdates())
             root.children.clear();
     }
-    QVariantList observerDidAddChildren(QBObserver*, QBRuntimeObject*, const QVariant& parent,
-                                        const QList<QBRuntimeObject*>& children, const QList<qint64>& indexes) override
+    QVariant observerDidAddChild(QBObserver*, QBRuntimeObject*, const QVariant& parent, QBRuntimeObject* child,
+                                 qint64 index) override
     {
         Node* into = nodeOf(parent);
         Node& added = nodes.emplace_back();
-        added.object = children.value(0);
-        check(indexes.value(0) <= into->children.size());
-        into->children.insert(std::min<qsizetype>(indexes.value(0), into->children.size()), &added);
-        return {QVariant::fromValue(&added)};
+        added.object = child;
+        check(index <= into->children.size());
+        into->children.insert(std::min<qsizetype>(index, into->children.size()), &added);
+        return QVariant::fromValue(&added);
     }
     void observerDidRemoveChildren(QBObserver*, QBRuntimeObject*, const QVariant& parent,
                                    const QList<qint64>& indexes) override

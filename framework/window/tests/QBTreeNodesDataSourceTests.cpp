@@ -306,7 +306,7 @@ TEST_F(DataSourceTest, CallsFromAnotherObserverAreIgnored)
     auto dataSource = fixture.makeDataSource();
     QBObserver stranger(QStringLiteral("items"), QString(), QString());
     dataSource->observerWillBeginUpdates(&stranger);
-    EXPECT_TRUE(dataSource->observerDidAddChildren(&stranger, nullptr, {}, {fixture.root}, {0}).isEmpty());
+    EXPECT_FALSE(dataSource->observerDidAddChild(&stranger, nullptr, {}, fixture.root, 0).isValid());
     dataSource->observerDidRemoveChildren(&stranger, nullptr, {}, {0});
     dataSource->observerDidEndUpdates(&stranger);
     EXPECT_EQ(namesOf(dataSource->nodes()), (QStringList{"a"}));
