@@ -362,6 +362,24 @@ QString ZVOFXDocument::text(int element) const
     return decode(QByteArrayView(data_.constData() + e.textStart, e.textLength));
 }
 
+const QString& ZVOFXDocument::text(int element, QString& buffer) const
+{
+    const Element& e = elements_[size_t(element)];
+    const QByteArrayView bytes(data_.constData() + e.textStart, e.textLength);
+    const bool plain = decoding_ == Decoding::SingleByte && ampersandIsASCII_ && !bytes.isEmpty()
+                       && std::memchr(bytes.data(), '&', size_t(bytes.size())) == nullptr;
+    if (!plain) {
+        buffer = text(element);
+        return buffer;
+    }
+    // Shrinking or growing within its room keeps the buffer's block.
+    buffer.resize(bytes.size());
+    QChar* out = buffer.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        out[i] = QChar(singleByte_[uchar(bytes[i])]);
+    return buffer;
+}
+
 std::unique_ptr<QBXMLNode> ZVOFXDocument::nodeTree() const
 {
     if (root_ == NoElement)
