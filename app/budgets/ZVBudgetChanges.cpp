@@ -5,6 +5,7 @@
 #include "budgets/ZVBudgetItem.h"
 #include "budgets/ZVBudgetItemPeriod.h"
 #include "budgets/ZVLibraryBudgets.h"
+#include "foundation/QBDynamicCast.h"
 #include "library/ZVLibrary.h"
 #include "transactions/ZVAbstractTransaction.h"
 #include "transactions/ZVAbstractTransactionSplit.h"
@@ -54,10 +55,13 @@ ZVBudgetChanges* ZVBudgetChanges::of(const QBDatabaseManager* manager, ZVLibrary
 
 void ZVBudgetChanges::splitDidChange(const QBDatabaseObject* split)
 {
-    const auto* owned = dynamic_cast<const ZVAbstractTransactionSplit*>(split);
+    // Nearly every split noted is a transaction's: its class is tested before a search of bases.
+    const auto* owned = QB::dynamicCastExpecting<const ZVAbstractTransactionSplit>(split, typeid(ZVTransactionSplit));
     if (!owned)
         return;
-    if (const auto* counted = dynamic_cast<const ZVTransactionSplit*>(owned))
+    const auto* counted = QB::dynamicCastExpecting<const ZVTransactionSplit>(owned);
+    // Only a split counted in a period can have moved out of it.
+    if (counted && counted->budgetItemPeriod())
         splitMayHaveMoved(const_cast<ZVTransactionSplit*>(counted));
     if (!owned->transaction())
         return;

@@ -171,6 +171,25 @@ public:
             appendNull();
             return;
         }
+        // One pass for the common ASCII text: its kind, length and bytes written at once.
+        const size_t at = bytes_.size();
+        const qsizetype length = value.size();
+        bytes_.resize(at + 5 + size_t(length));
+        char* out = bytes_.data() + at;
+        const QChar* units = value.constData();
+        char16_t high = 0;
+        for (qsizetype i = 0; i < length; ++i) {
+            const char16_t unit = units[i].unicode();
+            high |= unit;
+            out[5 + i] = char(unit);
+        }
+        if (high < 0x80) {
+            out[0] = Text;
+            const auto bytes = quint32(length);
+            std::memcpy(out + 1, &bytes, 4);
+            return;
+        }
+        bytes_.resize(at);
         const qsizetype start = beginBytes(Text);
         appendUTF8(value);
         endBytes(start);

@@ -141,21 +141,23 @@ std::optional<QBDecimal> ZVImportNumberText::plainNumber(QStringView text, const
         return std::nullopt;
     if (unsignedText.size() == MaxDigits + 1 && !unsignedText.contains(u'.') && !unsignedText.contains(u','))
         return std::nullopt;
-    char16_t digits[MaxDigits + 2];
+    // At most 18 digits: the mantissa fits 64 bits, and the value is the exact one the
+    // formatters read before rounding, made without a general text reading.
+    quint64 mantissa = 0;
     qsizetype separatorAt = -1;
     for (qsizetype i = 0; i < unsignedText.size(); ++i) {
         const char16_t c = unsignedText[i].unicode();
         if (c >= u'0' && c <= u'9') {
-            digits[i] = c;
+            mantissa = mantissa * 10 + quint64(c - u'0');
             continue;
         }
         if ((c != u'.' && c != u',') || separatorAt >= 0)
             return std::nullopt;
         separatorAt = i;
-        digits[i] = u'.';
     }
+    qsizetype fraction = 0;
     if (separatorAt >= 0) {
-        const qsizetype fraction = unsignedText.size() - separatorAt - 1;
+        fraction = unsignedText.size() - separatorAt - 1;
         if (separatorAt == 0 || fraction == 0)
             return std::nullopt;
         const QChar separator = unsignedText[separatorAt];
@@ -166,9 +168,5 @@ std::optional<QBDecimal> ZVImportNumberText::plainNumber(QStringView text, const
             return std::nullopt;
         }
     }
-    bool ok = false;
-    const QBDecimal value = QBDecimal::fromString(QStringView(digits, unsignedText.size()), &ok);
-    if (!ok || value.isNaN())
-        return std::nullopt;
-    return negative ? value.oppositeDecimalNumber() : value;
+    return QBDecimal::fromParts(mantissa, -int(fraction), negative);
 }

@@ -581,6 +581,16 @@ QList<MappedField> mappedFields(const QStringList& keyPaths, const std::function
     return fields;
 }
 
+// The statement's field of each mapped key path, in the same order.
+std::vector<QStringView> statementFieldsOf(const QList<MappedField>& fields)
+{
+    std::vector<QStringView> names;
+    names.reserve(size_t(fields.size()));
+    for (const MappedField& mapped : fields)
+        names.emplace_back(mapped.field);
+    return names;
+}
+
 // The day numbering: per day, in chronological statement order.
 void numberDays(const QList<ZVTransaction*>& transactions, const QString& dateKey)
 {
@@ -681,6 +691,9 @@ QList<ZVTransaction*> ZVImportPlugin::createTransactions(const ZVImportedAccount
         = mappedFields(splitKeyPaths, [this](const QString& keyPath) { return splitsField(keyPath); }, converters);
     const ZVTransactionStatus* status
         = setClearedStatusByDefault_ ? ZVTransactionStatus::clearedStatus() : ZVTransactionStatus::importedStatus();
+    const std::vector<QStringView> transactionStatementFields = statementFieldsOf(transactionFields);
+    const std::vector<QStringView> splitStatementFields = statementFieldsOf(splitFields);
+    std::vector<QStringView> texts;
     reserveForCreation(accounts, *manager, created);
     if (readDates && readDates->size() != linesOf(accounts))
         readDates = nullptr;
@@ -712,7 +725,9 @@ QList<ZVTransaction*> ZVImportPlugin::createTransactions(const ZVImportedAccount
                 transaction->setUseSumOfSplits(!everySplitHasRatio);
             }
 
-            for (const MappedField& mapped : transactionFields) {
+            imported->values().views(transactionStatementFields, texts);
+            for (qsizetype f = 0; f < transactionFields.size(); ++f) {
+                const MappedField& mapped = transactionFields[f];
                 // A date the check read: a blank one has no value there and goes as any text.
                 if (readDates && mapped.readDate) {
                     if (const QVariant& value = readDates->at(line); value.isValid()) {
@@ -720,7 +735,7 @@ QList<ZVTransaction*> ZVImportPlugin::createTransactions(const ZVImportedAccount
                         continue;
                     }
                 }
-                const QStringView text = imported->values().view(mapped.field);
+                const QStringView text = texts[size_t(f)];
                 if (text.isEmpty())
                     continue;
                 const QVariant value = mapped.convertedValue(text, account);
@@ -741,8 +756,10 @@ QList<ZVTransaction*> ZVImportPlugin::createTransactions(const ZVImportedAccount
                 ZVAbstractTransactionSplit* split
                     = k == 0 && transaction->splits().size() == 1 ? transaction->splits().first() : transaction->addSplit();
                 const bool sumMode = transaction->useSumOfSplits();
-                for (const MappedField& mapped : splitFields) {
-                    const QStringView text = splits[k].view(mapped.field);
+                splits[k].views(splitStatementFields, texts);
+                for (qsizetype f = 0; f < splitFields.size(); ++f) {
+                    const MappedField& mapped = splitFields[f];
+                    const QStringView text = texts[size_t(f)];
                     if (text.isEmpty())
                         continue;
                     if (mapped.splitAmount && !sumMode)

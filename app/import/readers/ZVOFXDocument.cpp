@@ -362,6 +362,34 @@ QString ZVOFXDocument::text(int element) const
     return decode(QByteArrayView(data_.constData() + e.textStart, e.textLength));
 }
 
+const QString& ZVOFXDocument::text(int element, QString& buffer) const
+{
+    const Element& e = elements_[size_t(element)];
+    const QByteArrayView bytes(data_.constData() + e.textStart, e.textLength);
+    // UTF-8 bytes that are all ASCII are their own units.
+    const auto ascii = [bytes] {
+        return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
+    };
+    const bool singleByte = decoding_ == Decoding::SingleByte;
+    const bool plain = (singleByte || decoding_ == Decoding::UTF8) && ampersandIsASCII_ && !bytes.isEmpty()
+                       && std::memchr(bytes.data(), '&', size_t(bytes.size())) == nullptr && (singleByte || ascii());
+    if (!plain) {
+        buffer = text(element);
+        return buffer;
+    }
+    // Shrinking or growing within its room keeps the buffer's block.
+    buffer.resize(bytes.size());
+    QChar* out = buffer.data();
+    if (singleByte) {
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            out[i] = QChar(singleByte_[uchar(bytes[i])]);
+    } else {
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            out[i] = QChar(uchar(bytes[i]));
+    }
+    return buffer;
+}
+
 std::unique_ptr<QBXMLNode> ZVOFXDocument::nodeTree() const
 {
     if (root_ == NoElement)

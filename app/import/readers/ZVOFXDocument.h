@@ -49,6 +49,10 @@ public:
     qsizetype textBytes(int element) const { return qsizetype(elements_[size_t(element)].textLength); }
     // The leaf text decoded, entities resolved; empty for an aggregate.
     QString text(int element) const;
+    // text(element), written into buffer where its bytes decode one unit a byte with no
+    // entity in them, so that a reader copying each text out keeps one allocation for all;
+    // the result is buffer or a text of its own. Valid until the next call with buffer.
+    const QString& text(int element, QString& buffer) const;
     // Elements are kept in document order: a first child follows its parent.
     int firstChild(int element) const { return elements_[size_t(element)].hasChildren() ? element + 1 : NoElement; }
     int nextSibling(int element) const { return elements_[size_t(element)].next; }

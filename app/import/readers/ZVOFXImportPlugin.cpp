@@ -95,6 +95,7 @@ void readBankTransactions(const ZVOFXDocument& document, int statement, ZVImport
                           qsizetype accountPosition)
 {
     qsizetype position = 0;
+    QString textBuffer;
     eachChildNamed(document, document.childNamed(statement, "BANKTRANLIST"), "STMTTRN", [&](int entry) {
         ZVImportedValues values;
         ++position;
@@ -113,7 +114,7 @@ void readBankTransactions(const ZVOFXDocument& document, int statement, ZVImport
             if (!document.hasText(child))
                 continue;
             // The record keeps its own copy of each text.
-            values.insert(document.nameText(child), document.text(child));
+            values.insert(document.nameText(child), document.text(child, textBuffer));
         }
         if (values.droppedFields() > 0)
             values.logDroppedFields(QStringLiteral("OFX transaction %1 of account %2").arg(position).arg(accountPosition));

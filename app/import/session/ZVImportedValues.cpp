@@ -240,6 +240,39 @@ QStringView ZVImportedValues::view(QStringView key) const
     return field < 0 ? QStringView() : valueView(field);
 }
 
+void ZVImportedValues::views(const std::vector<QStringView>& keys, std::vector<QStringView>& views) const
+{
+    views.assign(keys.size(), QStringView());
+    if (index_) {
+        for (size_t i = 0; i < keys.size(); ++i)
+            views[i] = view(keys[i]);
+        return;
+    }
+    // One walk of the few fields over the raw units, as findWalking; a key asked twice
+    // gets the value twice. Lengths and first units are compared before the texts.
+    const auto* units = reinterpret_cast<const char16_t*>(units_.constData());
+    const qsizetype size = units_.size();
+    const auto lengthAt = [units](qsizetype at) { return (quint32(units[at]) << 16) | quint32(units[at + 1]); };
+    for (qsizetype field = 0; field < size;) {
+        const quint32 keyWord = lengthAt(field);
+        const qsizetype keyLength = qsizetype(keyWord & ~DeadBit);
+        const quint32 valueLength = lengthAt(field + 2);
+        const qsizetype keyAt = field + LengthUnits;
+        const qsizetype valueAt = keyAt + keyLength;
+        if (!(keyWord & DeadBit)) {
+            const QStringView key(units + keyAt, keyLength);
+            for (size_t i = 0; i < keys.size(); ++i) {
+                const QStringView asked = keys[i];
+                if (asked.size() != keyLength || (keyLength > 0 && asked.front() != key.front()) || asked != key)
+                    continue;
+                if (valueLength != NullLength && valueLength != 0)
+                    views[i] = QStringView(units + valueAt, qsizetype(valueLength));
+            }
+        }
+        field = valueAt + (valueLength == NullLength ? 0 : qsizetype(valueLength));
+    }
+}
+
 QString ZVImportedValues::encodedField(const QString& key, const QString& value)
 {
     QString units;

@@ -57,6 +57,8 @@ public:
     // The value where the record keeps it, without a copy: empty when the key
     // is absent or its value null or empty. Valid until the record changes.
     QStringView view(QStringView key) const;
+    // view() of each key, in one pass over the record: views[i] for keys[i].
+    void views(const std::vector<QStringView>& keys, std::vector<QStringView>& views) const;
     bool contains(const QString& key) const { return find(key) >= 0; }
     // Replaces the value of a key already there. False, and the field
     // dropped, when the key is new and the record is full.

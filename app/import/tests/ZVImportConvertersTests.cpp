@@ -137,6 +137,9 @@ TEST(ZVImportNumberTextTest, PlainNumbersAreReadWithoutAFormatter)
         {" 1", guessing, "none"},      {"+1", guessing, "none"},       {"1e5", guessing, "none"},
         {"123456789012345678", guessing, "123456789012345678"},        {"1234567890123456789", guessing, "none"},
         {"12345678901234567.8", dot, "12345678901234567.8"},
+        {"-0.50", guessing, "-0.5"},   {"0012.30", dot, "12.3"},       {"-0,00", guessing, "0"},
+        {"999999999999999999", guessing, "999999999999999999"},        {"-99999999999999999.9", dot, "-99999999999999999.9"},
+        {"1000", guessing, "1000"},
     };
     for (const Case& c : cases) {
         const std::optional<QBDecimal> read = ZVImportNumberText::plainNumber(QString::fromLatin1(c.text), c.separators);

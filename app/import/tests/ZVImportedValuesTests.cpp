@@ -81,6 +81,15 @@ TEST(ZVImportedValuesTest, LookupsAgreeWithAMapOverRandomEdits)
             ASSERT_EQ(found.isNull(), !model.contains(probe) || model.value(probe).isNull()) << step;
             ASSERT_EQ(values.view(probe), model.value(probe)) << step;
         }
+        // All keys in one pass, one of them asked twice and one never there.
+        std::vector<QStringView> asked(keys.cbegin(), keys.cend());
+        asked.push_back(keys[1]);
+        asked.push_back(u"ABSENT");
+        std::vector<QStringView> found;
+        values.views(asked, found);
+        ASSERT_EQ(found.size(), asked.size());
+        for (size_t i = 0; i < asked.size(); ++i)
+            ASSERT_EQ(found[i], model.value(asked[i].toString())) << step << " " << asked[i].toString().toStdString();
         ASSERT_EQ(values.size(), model.size());
     }
 }
@@ -120,6 +129,12 @@ TEST(ZVImportedValuesTest, AWideRecordAgreesWithAMapAndStopsTakingNewKeysAtTheBo
         ASSERT_EQ(values.value(probe), model.value(probe)) << step;
         ASSERT_EQ(values.value(probe).isNull(), !model.contains(probe) || model.value(probe).isNull()) << step;
         ASSERT_EQ(values.view(probe), model.value(probe)) << step;
+        const QString& other = keys[(step * 7) % keys.size()];
+        std::vector<QStringView> found;
+        values.views({probe, other, u"ABSENT"}, found);
+        ASSERT_EQ(found[0], model.value(probe)) << step;
+        ASSERT_EQ(found[1], model.value(other)) << step;
+        ASSERT_TRUE(found[2].isEmpty()) << step;
         ASSERT_EQ(values.size(), model.size()) << step;
     }
     QStringList seen = values.keys();

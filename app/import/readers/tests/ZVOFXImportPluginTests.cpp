@@ -362,4 +362,29 @@ TEST(ZVOFXDocumentTest, ManyNamesAndSameNamedAggregatesReadBackWhereTheyStand)
     }
 }
 
+// Texts read into one buffer in turn (longer, shorter, with entities, accented, empty)
+// read as each one alone does, in every way the document decodes.
+TEST(ZVOFXDocumentTest, TextsReadIntoOneBufferReadAsEachAlone)
+{
+    const QByteArray leaves = "<ROOT><A>a much longer text than the next<B>x<C>Fish &amp; Chips<D>caf\xE9<E>&#233;t\xE9"
+                              "<F>R&D<G>12.50<H></H><I>-1234567.89 and more after</ROOT>";
+    const QList<QString> charsets{QStringLiteral("UTF-8"), QStringLiteral("windows-1252"), QStringLiteral("ISO-8859-1"),
+                                  QStringLiteral("windows-1251")};
+    for (const QString& charset : charsets) {
+        const auto document = ZVOFXDocument::documentWithData(leaves, charset);
+        ASSERT_TRUE(document) << charset.toStdString();
+        QString buffer;
+        int read = 0;
+        for (int child = document->firstChild(document->root()); child != ZVOFXDocument::NoElement;
+             child = document->nextSibling(child)) {
+            const QString alone = document->text(child);
+            const QString& buffered = document->text(child, buffer);
+            EXPECT_EQ(buffered, alone) << charset.toStdString() << " " << document->name(child).toByteArray().constData();
+            EXPECT_EQ(buffered.isNull(), alone.isNull()) << charset.toStdString();
+            ++read;
+        }
+        EXPECT_EQ(read, 9) << charset.toStdString();
+    }
+}
+
 } // namespace
