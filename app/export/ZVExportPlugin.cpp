@@ -20,6 +20,7 @@
 #include "export/ZVExportTextSink.h"
 #include "export/ZVExportedValueSlots.h"
 #include "export/ZVUnmappedExportedValue.h"
+#include "foundation/QBCalendar.h"
 #include "foundation/QBCharacterSeparator.h"
 #include "foundation/QBConstant.h"
 #include "foundation/QBDateFormatter.h"
@@ -348,6 +349,95 @@ struct PlainText {
 // into the user's calendar (a time-zone look-up in the C library) once per run, within a bound.
 // The texts sit in a table indexed by the instant's hash, one instant per slot (a slot another
 // instant takes is formatted again): one probe per date, where a hash of nodes takes several.
+// A pattern of numeric day, month and year fields between ASCII separators, written digit by digit
+// as the locale writes it when its digits are ASCII: a missed date costs its calendar time, not
+// the locale's general formatting. Any other pattern is left to the formatter.
+class NumericDatePattern {
+public:
+    static std::optional<NumericDatePattern> of(const QString& pattern, const QLocale& locale)
+    {
+        if (locale.zeroDigit() != u"0" || pattern.isEmpty() || pattern.front() == u' ' || pattern.back() == u' ')
+            return std::nullopt;
+        NumericDatePattern numeric;
+        for (qsizetype i = 0; i < pattern.size();) {
+            const char16_t c = pattern[i].unicode();
+            qsizetype end = i;
+            while (end < pattern.size() && pattern[end] == c)
+                ++end;
+            const qsizetype run = end - i;
+            if (c == u'y' || c == u'Y' || c == u'u' || c == u'r') {
+                numeric.parts_.push_back({run == 2 ? Part::Year2 : Part::Year4, 0});
+            } else if ((c == u'M' || c == u'L') && run <= 2) {
+                numeric.parts_.push_back({run == 1 ? Part::Month1 : Part::Month2, 0});
+            } else if (c == u'd') {
+                numeric.parts_.push_back({run == 1 ? Part::Day1 : Part::Day2, 0});
+            } else if (c >= 0x20 && c < 0x7F && c != u'\'' && c != u'\\' && !QChar::isLetter(c)) {
+                numeric.parts_.push_back({Part::Literal, c});
+                end = i + 1;
+            } else {
+                return std::nullopt;
+            }
+            i = end;
+        }
+        return numeric;
+    }
+
+    // The date's text; none for a year of other than four digits, left to the formatter.
+    std::optional<QString> format(const QDate& date) const
+    {
+        const int year = date.year();
+        if (year < 1000 || year > 9999)
+            return std::nullopt;
+        char16_t units[64];
+        qsizetype size = 0;
+        auto two = [&](int value) {
+            units[size++] = char16_t(u'0' + value / 10);
+            units[size++] = char16_t(u'0' + value % 10);
+        };
+        auto one = [&](int value) {
+            if (value >= 10)
+                units[size++] = char16_t(u'0' + value / 10);
+            units[size++] = char16_t(u'0' + value % 10);
+        };
+        for (const Part& part : parts_) {
+            if (size + 4 > qsizetype(std::size(units)))
+                return std::nullopt;
+            switch (part.kind) {
+            case Part::Year4:
+                two(year / 100);
+                two(year % 100);
+                break;
+            case Part::Year2:
+                two(year % 100);
+                break;
+            case Part::Month1:
+                one(date.month());
+                break;
+            case Part::Month2:
+                two(date.month());
+                break;
+            case Part::Day1:
+                one(date.day());
+                break;
+            case Part::Day2:
+                two(date.day());
+                break;
+            case Part::Literal:
+                units[size++] = part.literal;
+                break;
+            }
+        }
+        return QString(reinterpret_cast<const QChar*>(units), size);
+    }
+
+private:
+    struct Part {
+        enum Kind : unsigned char { Year4, Year2, Month1, Month2, Day1, Day2, Literal } kind;
+        char16_t literal;
+    };
+    std::vector<Part> parts_;
+};
+
 struct DateText {
     static constexpr int SlotBits = 14;
     struct Slot {
@@ -356,6 +446,7 @@ struct DateText {
         QString text;
     };
     std::shared_ptr<QBDateFormatter> formatter;
+    std::shared_ptr<const std::optional<NumericDatePattern>> numeric;
     std::shared_ptr<std::vector<Slot>> days = std::make_shared<std::vector<Slot>>(size_t(1) << SlotBits);
     mutable std::optional<QString> invalid;
 
@@ -371,11 +462,20 @@ struct DateText {
         const qint64 key = instant.toMSecsSinceEpoch();
         Slot& slot = (*days)[size_t((quint64(key) * 0x9E3779B97F4A7C15ull) >> (64 - SlotBits))];
         if (!slot.filled || slot.instant != key) {
-            slot.text = formatter->stringFromDate(instant);
+            slot.text = textOf(instant);
             slot.instant = key;
             slot.filled = true;
         }
         return slot.text;
+    }
+    // A valid instant's text, as the formatter writes it.
+    QString textOf(const QDateTime& instant) const
+    {
+        if (numeric && *numeric) {
+            if (std::optional<QString> text = (*numeric)->format(QBCalendar::threadSafeCalendar().toCalendarTime(instant).date()))
+                return *std::move(text);
+        }
+        return formatter->stringFromDate(instant);
     }
     QVariant operator()(const QVariant& raw, const ZVAbstractAccount*) const
     {
@@ -868,6 +968,8 @@ QString ZVExportPlugin::valueKey(const QString& field, const QVariant& value)
 ZVExportTransformer ZVExportPlugin::cachedDateTransformer(std::shared_ptr<QBDateFormatter> formatter)
 {
     DateText text;
+    text.numeric = std::make_shared<const std::optional<NumericDatePattern>>(
+        NumericDatePattern::of(formatter->dateFormat(), formatter->locale()));
     text.formatter = std::move(formatter);
     return text;
 }

@@ -375,15 +375,22 @@ QBDecimal ZVAbstractTransactionSplit::amountWithoutTaxes() const
 {
     if (isInProportionalTransaction())
         return shareOf(transaction_->amountWithoutTaxes());
-    if (!A::isMissing(rawAmountWithoutTaxes()))
-        return rawAmountWithoutTaxes();
-    if (A::isMissing(rawTaxesRate()))
+    // Each stored value looked up once.
+    const QBDecimal& stored = rawAmountWithoutTaxes();
+    if (!A::isMissing(stored))
+        return stored;
+    const QBDecimal& rate = rawTaxesRate();
+    if (A::isMissing(rate))
         return QBDecimal::notANumber();
-    return A::divide(amount(), A::onePlus(rawTaxesRate()), amountCurrency());
+    return A::divide(amount(), A::onePlus(rate), amountCurrency());
 }
 
 QBDecimal ZVAbstractTransactionSplit::taxes() const
 {
+    // Nearly every split of its own amounts stores neither value: it has no amount without taxes,
+    // told without working it out.
+    if (!isInProportionalTransaction() && A::isMissing(rawAmountWithoutTaxes()) && A::isMissing(rawTaxesRate()))
+        return QBDecimal::notANumber();
     const QBDecimal withoutTaxes = amountWithoutTaxes();
     if (A::isMissing(withoutTaxes))
         return QBDecimal::notANumber();
@@ -394,8 +401,9 @@ QBDecimal ZVAbstractTransactionSplit::taxesRate() const
 {
     if (isInProportionalTransaction())
         return transaction_->taxesRate();
-    if (!A::isMissing(rawTaxesRate()))
-        return rawTaxesRate();
+    const QBDecimal& rate = rawTaxesRate();
+    if (!A::isMissing(rate))
+        return rate;
     // Without an amount without taxes there is no rate: the amount is not worked out for it.
     const QBDecimal& withoutTaxes = rawAmountWithoutTaxes();
     if (A::isMissing(withoutTaxes))

@@ -17,6 +17,7 @@
 #include "export/writers/ZVQIFExportPlugin.h"
 #include "export/writers/ZVXMLExportPlugin.h"
 #include "foundation/QBClock.h"
+#include "foundation/QBDateFormatter.h"
 #include "foundation/QBCharacterSeparator.h"
 #include "invoicing/ZVInvoice.h"
 #include "securities/ZVSecurity.h"
@@ -252,6 +253,39 @@ TEST_F(ZVExportPluginTest, NumbersAreWrittenExactlyWithTheChosenSeparators)
     EXPECT_EQ(table.value("refund")(true, current).toString(), QStringLiteral("1"));
     EXPECT_EQ(table.value("ignoredInReports")(false, current).toString(), QStringLiteral("0"));
     EXPECT_FALSE(table.contains("name"));
+}
+
+// Dates are written as the formatter writes them, whatever the pattern, the locale's digits and
+// the year, and the same again once the date's text is kept for the run.
+TEST_F(ZVExportPluginTest, DatesAreTheFormattersTextsInEveryPatternAndLocale)
+{
+    const char* const locales[] = {"en_US", "de_DE", "ar_EG"};
+    const char* const patterns[] = {"yyyyMMdd",     "dd/MM/yyyy", "d.M.yy",      "y-M-d",     "yyyyy MM dd", "LL-dd-uuuu",
+                                    "MMM d, yyyy",  "yyyy'T'MM",  "EEE dd",      "HH:mm dd",  " dd MM",      "dd\\MM",
+                                    "yyyy-MM-dd|", "ddMMyyyy"};
+    const QDateTime dates[] = {
+        QDateTime(QDate(2024, 1, 5), QTime(10, 30)),  QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)),
+        QDateTime(QDate(2024, 10, 15), QTime(0, 0)),  QDateTime(QDate(999, 3, 4), QTime(12, 0)),
+        QDateTime(QDate(1000, 1, 1), QTime(12, 0)),   QDateTime(QDate(9999, 12, 31), QTime(12, 0)),
+        QDateTime(QDate(12345, 6, 7), QTime(12, 0)),  QDateTime(QDate(-44, 3, 15), QTime(12, 0)),
+        QDateTime(QDate(2001, 2, 3), QTime(0, 0), Qt::UTC),
+    };
+    ZVTestExportPlugin* plugin = listedPlugin();
+    for (const char* name : locales) {
+        ScopedLocale locale(QString::fromLatin1(name));
+        for (const char* pattern : patterns) {
+            plugin->setDateFormat(QString::fromLatin1(pattern));
+            QBDateFormatter formatter;
+            formatter.setDateFormat(QString::fromLatin1(pattern));
+            const ZVExportTransformer dateText = plugin->transformers().value("date");
+            for (int pass = 0; pass < 2; ++pass) {
+                for (const QDateTime& date : dates) {
+                    EXPECT_EQ(dateText(date, current).toString(), formatter.stringFromDate(date))
+                        << name << " " << pattern << " " << qPrintable(date.toString(Qt::ISODate)) << " pass " << pass;
+                }
+            }
+        }
+    }
 }
 
 // Ratios and amounts with more digits than written are rounded by the writer's own
