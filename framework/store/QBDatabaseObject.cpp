@@ -44,6 +44,18 @@ const QBClass& QBDatabaseObject::staticClass()
 
 namespace {
 
+// Calls visit(column, property, position) for each stored column of a class whose aspect
+// the class leaves to this generic code (its property is null for a column without one).
+template <typename Visit>
+void forEachGenericColumn(const QBStoredClass& cls, QBStoredAspect aspect, Visit visit)
+{
+    const QList<QBStoredColumn>& columns = cls.storedColumns();
+    const std::vector<const QBProperty*>& properties = cls.columnProperties();
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        if (columns.at(i).isGeneric(aspect))
+            visit(columns.at(i), properties[size_t(i)], i);
+}
+
 struct StatementTexts {
     QString insert;
     QString update;
@@ -569,16 +581,11 @@ ColumnBind::Mode bindModeOf(const QBStoredColumn& column, const QBProperty* prop
 // The binds of the columns a class binds itself (Bind not by the class, no Custom), in order.
 std::vector<ColumnBind> columnBindsOf(const QBStoredClass& cls)
 {
-    const QList<QBStoredColumn>& columns = cls.storedColumns();
-    const std::vector<const QBProperty*>& properties = cls.columnProperties();
     std::vector<ColumnBind> binds;
-    for (qsizetype i = 0; i < columns.size(); ++i) {
-        const QBStoredColumn& column = columns.at(i);
-        if (!column.isGeneric(QBStoredAspect::Bind) || column.encoding == QBColumnEncoding::Custom)
-            continue;
-        const QBProperty* property = properties[size_t(i)];
-        binds.push_back({&column, property, bindModeOf(column, property)});
-    }
+    forEachGenericColumn(cls, QBStoredAspect::Bind, [&](const QBStoredColumn& column, const QBProperty* property, qsizetype) {
+        if (column.encoding != QBColumnEncoding::Custom)
+            binds.push_back({&column, property, bindModeOf(column, property)});
+    });
     return binds;
 }
 
@@ -1187,16 +1194,13 @@ QVariant missingDecimal(const QBProperty& property)
 // The fills of the columns a class reads itself (Read not by the class), in order.
 std::vector<ColumnFill> columnFillsOf(const QBStoredClass& cls)
 {
-    const QList<QBStoredColumn>& columns = cls.storedColumns();
-    const std::vector<const QBProperty*>& properties = cls.columnProperties();
     std::vector<ColumnFill> fills;
-    for (qsizetype i = 0; i < columns.size(); ++i) {
-        const QBStoredColumn& column = columns.at(i);
-        if (!column.isGeneric(QBStoredAspect::Read) || column.encoding == QBColumnEncoding::Custom)
-            continue;
+    forEachGenericColumn(cls, QBStoredAspect::Read, [&](const QBStoredColumn& column, const QBProperty* property, qsizetype i) {
+        if (column.encoding == QBColumnEncoding::Custom)
+            return;
         ColumnFill fill;
         fill.column = &column;
-        fill.property = properties[size_t(i)];
+        fill.property = property;
         fill.position = i;
         bool exact = false;
         switch (column.encoding) {
@@ -1233,7 +1237,7 @@ std::vector<ColumnFill> columnFillsOf(const QBStoredClass& cls)
         if (exact)
             fill.mode = ColumnFill::Exact;
         fills.push_back(fill);
-    }
+    });
     return fills;
 }
 
@@ -1407,20 +1411,14 @@ struct ColumnCopy {
 // class column without a property names the class, which the copy has already.
 std::vector<ColumnCopy> columnCopiesOf(const QBStoredClass& cls)
 {
-    const QList<QBStoredColumn>& columns = cls.storedColumns();
-    const std::vector<const QBProperty*>& properties = cls.columnProperties();
     std::vector<ColumnCopy> copies;
-    for (qsizetype i = 0; i < columns.size(); ++i) {
-        const QBStoredColumn& column = columns.at(i);
-        if (!column.isGeneric(QBStoredAspect::Copy))
-            continue;
-        const QBProperty* property = properties[size_t(i)];
+    forEachGenericColumn(cls, QBStoredAspect::Copy, [&](const QBStoredColumn& column, const QBProperty* property, qsizetype) {
         if (column.encoding == QBColumnEncoding::Class && !property)
-            continue;
+            return;
         const bool exact = property && column.encoding != QBColumnEncoding::Reference
                            && property->kind == QBProperty::Kind::Value && property->getExact && property->setExact;
         copies.push_back({&column, property, exact ? ColumnCopy::Exact : ColumnCopy::Variant});
-    }
+    });
     return copies;
 }
 
@@ -1464,17 +1462,9 @@ void QBDatabaseObject::takeValuesFrom(const QBDatabaseObject& source)
         }
         return;
     }
-    const QList<QBStoredColumn>& columns = cls.storedColumns();
-    const std::vector<const QBProperty*>& properties = cls.columnProperties();
-    for (qsizetype i = 0; i < columns.size(); ++i) {
-        const QBStoredColumn& column = columns.at(i);
-        if (!column.isGeneric(QBStoredAspect::Copy))
-            continue;
-        const QBProperty* property = properties[size_t(i)];
-        if (column.encoding == QBColumnEncoding::Class && !property)
-            continue;
-        take(column, property, source.valueForColumn(column));
-    }
+    // A source of another class reads each column the way its own class does.
+    for (const ColumnCopy& copy : columnCopiesFor(cls))
+        take(*copy.column, copy.property, source.valueForColumn(*copy.column));
 }
 
 QString QBDatabaseObject::synchronizationDescription() const
