@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -249,6 +250,51 @@ TEST(KeyValueObserving, ManyObserversOnManyObjects)
     tokens.clear();
     for (auto& node : nodes)
         EXPECT_FALSE(node->isObserved());
+}
+
+TEST(KeyValueObserving, StatesOfManyObjectsComeAndGoInAnyOrder)
+{
+    // Enough objects for many blocks of states, their observations dropped out of order,
+    // some objects dying on another thread, then observed again: every object hears its
+    // own changes only, and the state goes with the last observation.
+    constexpr int count = 3000;
+    std::vector<std::unique_ptr<KvoNode>> nodes;
+    std::vector<QBObservation> tokens(count);
+    std::vector<int> heard(count, 0);
+    const auto observe = [&](int i) {
+        tokens[size_t(i)] = nodes[size_t(i)]->observe("amount", [&heard, &nodes, i](QBRuntimeObject* object, const QString&,
+                                                                                      const QBKeyValueChange&) {
+            EXPECT_EQ(object, nodes[size_t(i)].get());
+            ++heard[size_t(i)];
+        });
+    };
+    for (int i = 0; i < count; ++i) {
+        nodes.push_back(std::make_unique<KvoNode>());
+        observe(i);
+    }
+    for (int i = 0; i < count; i += 2)
+        tokens[size_t(i)].reset();
+    std::thread([&] {
+        for (int i = 1; i < count; i += 6)
+            nodes[size_t(i)].reset();
+    }).join();
+    for (int i = 0; i < count; i += 2) {
+        EXPECT_FALSE(nodes[size_t(i)]->isObserved());
+        if (i % 4 == 0)
+            observe(i);
+    }
+    for (int i = 0; i < count; ++i)
+        if (nodes[size_t(i)])
+            nodes[size_t(i)]->setAmount(1);
+    for (int i = 0; i < count; ++i) {
+        const bool observed = nodes[size_t(i)] && (i % 2 == 1 || i % 4 == 0);
+        EXPECT_EQ(heard[size_t(i)], observed ? 1 : 0) << "object " << i;
+        if (nodes[size_t(i)])
+            EXPECT_EQ(nodes[size_t(i)]->isObserved(), observed) << "object " << i;
+    }
+    tokens.clear();
+    for (const auto& node : nodes)
+        EXPECT_TRUE(!node || !node->isObserved());
 }
 
 TEST(KeyValueObserving, KeyPathListHearsWhatSeparateObservationsHear)
