@@ -8,10 +8,12 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -445,7 +447,8 @@ namespace {
 // Slots for states, carved from aligned blocks of 16 KB and threaded on each block's
 // free list: a row's state costs its own size and no trip through malloc, which a
 // million small allocations made and freed in turn slow down the most. Locked, since
-// an observed object may die on another thread. A block goes back to the system with
+// an observed object may die on another thread; a spin lock, as it is held for a few
+// instructions and another thread seldom wants it (observation is the main thread's). A block goes back to the system with
 // its last slot, except one kept empty, so that observing and dropping one object in
 // turn does not make and free a block each time. Builds with AddressSanitizer take
 // the global allocator, so that it sees every state.
@@ -459,7 +462,7 @@ public:
 
     void* allocate()
     {
-        const std::lock_guard<std::mutex> lock(mutex_);
+        const std::lock_guard<SpinLock> lock(lock_);
         Block* block = available_ ? available_ : takeBlock();
         void* slot = block->free;
         if (slot)
@@ -473,7 +476,7 @@ public:
 
     void deallocate(void* slot)
     {
-        const std::lock_guard<std::mutex> lock(mutex_);
+        const std::lock_guard<SpinLock> lock(lock_);
         Block* block = reinterpret_cast<Block*>(quintptr(slot) & ~quintptr(blockBytes - 1));
         const bool wasFull = block->used == slotsPerBlock;
         *static_cast<void**>(slot) = block->free;
@@ -543,7 +546,20 @@ private:
         block->previous = block->next = nullptr;
     }
 
-    std::mutex mutex_;
+    class SpinLock {
+    public:
+        void lock()
+        {
+            while (locked_.test_and_set(std::memory_order_acquire))
+                std::this_thread::yield();
+        }
+        void unlock() { locked_.clear(std::memory_order_release); }
+
+    private:
+        std::atomic_flag locked_ = ATOMIC_FLAG_INIT;
+    };
+
+    SpinLock lock_;
     Block* available_ = nullptr; // blocks with a slot to hand out
     Block* spare_ = nullptr;     // an empty block kept back
 };
