@@ -193,7 +193,12 @@ public:
             std::copy(first, last, data() + size_);
             size_ = quint32(needed);
         }
-        void push_back(const Slot& slot) { append(&slot, &slot + 1); }
+        void push_back(const Slot& slot)
+        {
+            if (size_ == capacity_)
+                reserve(size_t(capacity_) * 2);
+            data()[size_++] = slot;
+        }
         void shrink(size_t count) { size_ = quint32(std::min<size_t>(count, size_)); }
 
     private:
@@ -261,17 +266,18 @@ public:
 
     static void removeMember(QBRuntimeObject* object, const Members* members)
     {
+        if (Slot* slot = memberSlot(object, members))
+            removeMemberSlot(object, *slot);
+    }
+
+    // Ends the member's live entry, as memberSlot found it.
+    static void removeMemberSlot(QBRuntimeObject* object, Slot& slot)
+    {
         QBObservationState* state = object->observation_;
-        if (!state)
-            return;
-        for (Slot& slot : state->slots_)
-            if ((slot.flags & (Member | Dead)) == Member && slot.members == members) {
-                slot.flags |= Dead;
-                ++state->dead_;
-                if (state->dispatching_ == 0)
-                    state->tidy();
-                return;
-            }
+        slot.flags |= Dead;
+        ++state->dead_;
+        if (state->dispatching_ == 0)
+            state->tidy();
     }
 
     static void remove(Binding* binding)
@@ -945,9 +951,9 @@ bool QBObservationSet::Members::add(QBRuntimeObject* object)
 
 void QBObservationSet::Members::remove(QBRuntimeObject* object)
 {
-    if (const QBObservationState::Slot* slot = QBObservationState::memberSlot(object, this)) {
-        removeSharedAt(slot->keySize);
-        QBObservationState::removeMember(object, this);
+    if (QBObservationState::Slot* slot = QBObservationState::memberSlot(object, this)) {
+        removeSharedAt(slot->keySize); // touches the entries of another member only
+        QBObservationState::removeMemberSlot(object, *slot);
         return;
     }
     auto found = bound.find(object);
