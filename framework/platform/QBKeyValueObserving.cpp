@@ -14,6 +14,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -118,12 +119,25 @@ struct QBObservationSet::Members {
     std::unordered_map<const QBClass*, std::unique_ptr<Plan>> plans;
     const QBClass* lastClass = nullptr;
     const Plan* lastPlan = nullptr;
+    // The C++ class of the last object planned for: its objects all answer lastClass, so
+    // that a list's rows find their plan without asking for their class.
+    const std::type_info* lastType = nullptr;
     // Registered through a plan; each member's entry holds its place here.
     std::vector<QBRuntimeObject*> shared;
     // With a binding of their own.
     std::unordered_map<QBRuntimeObject*, std::unique_ptr<QBObservation::Binding>> bound;
 
     const Plan& planFor(const QBClass& cls);
+    const Plan& planFor(const QBRuntimeObject& object)
+    {
+        const std::type_info* type = &typeid(object);
+        if (type != lastType || !lastPlan) {
+            planFor(object.objectClass());
+            lastType = type;
+        }
+        Q_ASSERT(lastClass == &object.objectClass());
+        return *lastPlan;
+    }
     bool add(QBRuntimeObject* object);
     void remove(QBRuntimeObject* object);
     void clear();
@@ -916,6 +930,7 @@ const QBObservationSet::Members::Plan& QBObservationSet::Members::planFor(const 
     }
     lastClass = &cls;
     lastPlan = plan.get();
+    lastType = nullptr; // set by the caller that knows it
     return *plan;
 }
 
@@ -925,7 +940,7 @@ bool QBObservationSet::Members::add(QBRuntimeObject* object)
         return false;
     if (QBObservationState::memberSlot(object, this))
         return true;
-    const Plan& plan = planFor(object->objectClass());
+    const Plan& plan = planFor(*object);
     if (!plan.throughOthers) {
         if (plan.keys.empty() || shared.size() >= std::numeric_limits<quint32>::max())
             return false;

@@ -481,6 +481,60 @@ TEST(KeyValueObserving, SetHearsWhatEachObjectsOwnRegistrationHears)
     }
 }
 
+namespace {
+
+// A class whose title depends on the next node too; and one with KvoNode's own class table.
+class NextTitledNode : public KvoNode {
+    QB_RUNTIME_CLASS(NextTitledNode)
+};
+class PlainNode : public KvoNode {};
+
+} // namespace
+
+QB_DEFINE_RUNTIME_CLASS(NextTitledNode, KvoNode, [](QBClassBuilder<NextTitledNode>& c) {
+    c.dependent("title", {"next"});
+})
+
+TEST(KeyValueObserving, SetMembersOfSeveralClassesHearByTheirOwnClass)
+{
+    // Members of three C++ classes added in turn: each hears the keys its own class makes
+    // its paths depend on, however often the class changes from one member to the next.
+    enum Kind { Node, NextTitled, Plain };
+    std::vector<std::unique_ptr<KvoNode>> nodes;
+    std::vector<Kind> kinds;
+    for (int i = 0; i < 30; ++i) {
+        const Kind kind = Kind(i % 7 == 3 ? NextTitled : i % 5 == 1 ? Plain : i % 11 == 0 ? NextTitled : Node);
+        nodes.push_back(kind == NextTitled ? std::make_unique<NextTitledNode>()
+                        : kind == Plain    ? std::make_unique<PlainNode>()
+                                           : std::make_unique<KvoNode>());
+        kinds.push_back(kind);
+    }
+    std::vector<const QBRuntimeObject*> heard;
+    QBObservationSet set({"title"}, [&heard](QBRuntimeObject* object, const QString&, const QBKeyValueChange&) {
+        heard.push_back(object);
+    });
+    for (const auto& node : nodes)
+        ASSERT_TRUE(set.add(node.get()));
+    const struct {
+        const char* change;
+        bool heardByNode, heardByNextTitled;
+    } cases[] = {{"name", true, true}, {"next", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            heard.clear();
+            if (QByteArray(c.change) == "name")
+                nodes[i]->setName(nodes[i]->name() + QLatin1Char('x'));
+            else
+                nodes[i]->setNext(nodes[(i + 1) % nodes.size()].get());
+            const bool expected = kinds[i] == NextTitled ? c.heardByNextTitled : c.heardByNode;
+            EXPECT_EQ(heard, expected ? std::vector<const QBRuntimeObject*>{nodes[i].get()}
+                                      : std::vector<const QBRuntimeObject*>{})
+                << "member " << i;
+        }
+    }
+}
+
 TEST(KeyValueObserving, ObserversOfOneObjectHearInTheOrderTheyRegistered)
 {
     // Two sets' memberships and three tokens on one object, dropped and made again at
