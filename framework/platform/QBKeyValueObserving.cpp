@@ -8,7 +8,13 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <limits>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -113,12 +119,25 @@ struct QBObservationSet::Members {
     std::unordered_map<const QBClass*, std::unique_ptr<Plan>> plans;
     const QBClass* lastClass = nullptr;
     const Plan* lastPlan = nullptr;
+    // The C++ class of the last object planned for: its objects all answer lastClass, so
+    // that a list's rows find their plan without asking for their class.
+    const std::type_info* lastType = nullptr;
     // Registered through a plan; each member's entry holds its place here.
     std::vector<QBRuntimeObject*> shared;
     // With a binding of their own.
     std::unordered_map<QBRuntimeObject*, std::unique_ptr<QBObservation::Binding>> bound;
 
     const Plan& planFor(const QBClass& cls);
+    const Plan& planFor(const QBRuntimeObject& object)
+    {
+        const std::type_info* type = &typeid(object);
+        if (type != lastType || !lastPlan) {
+            planFor(object.objectClass());
+            lastType = type;
+        }
+        Q_ASSERT(lastClass == &object.objectClass());
+        return *lastPlan;
+    }
     bool add(QBRuntimeObject* object);
     void remove(QBRuntimeObject* object);
     void clear();
@@ -148,32 +167,35 @@ public:
     };
 
     // The entries of one object. Most observed objects are a list's rows, each one entry
-    // of one set: that entry lives in the state itself, so a row costs one allocation.
+    // of one set beside at most one other (a weak pointer's, another list's): up to two
+    // entries live in the state itself, so a row costs one allocation.
     class SlotList {
     public:
+        static constexpr size_t inlineCapacity = 2;
+
         SlotList() = default;
         SlotList(const SlotList&) = delete;
         SlotList& operator=(const SlotList&) = delete;
         ~SlotList()
         {
-            if (data_ != &inline_)
-                delete[] data_;
+            if (!isInline())
+                delete[] heap_;
         }
 
         size_t size() const { return size_; }
         size_t capacity() const { return capacity_; }
-        Slot& operator[](size_t i) { return data_[i]; }
-        Slot* begin() { return data_; }
-        Slot* end() { return data_ + size_; }
+        Slot& operator[](size_t i) { return data()[i]; }
+        Slot* begin() { return data(); }
+        Slot* end() { return data() + size_; }
         void reserve(size_t wanted)
         {
             if (wanted <= capacity_)
                 return;
             Slot* grown = new Slot[wanted];
-            std::copy(data_, data_ + size_, grown);
-            if (data_ != &inline_)
-                delete[] data_;
-            data_ = grown;
+            std::copy(data(), data() + size_, grown);
+            if (!isInline())
+                delete[] heap_;
+            heap_ = grown;
             capacity_ = quint32(wanted);
         }
         // Appends, growing by doubling.
@@ -182,20 +204,35 @@ public:
             const size_t needed = size_ + size_t(last - first);
             if (needed > capacity_)
                 reserve(std::max<size_t>(needed, size_t(capacity_) * 2));
-            std::copy(first, last, data_ + size_);
+            std::copy(first, last, data() + size_);
             size_ = quint32(needed);
         }
-        void push_back(const Slot& slot) { append(&slot, &slot + 1); }
+        void push_back(const Slot& slot)
+        {
+            if (size_ == capacity_)
+                reserve(size_t(capacity_) * 2);
+            data()[size_++] = slot;
+        }
         void shrink(size_t count) { size_ = quint32(std::min<size_t>(count, size_)); }
 
     private:
-        Slot inline_{};
-        Slot* data_ = &inline_;
+        // The capacity only grows, so a list once on the heap stays there.
+        bool isInline() const { return capacity_ == inlineCapacity; }
+        Slot* data() { return isInline() ? inline_ : heap_; }
+
+        union {
+            Slot inline_[inlineCapacity];
+            Slot* heap_;
+        };
         quint32 size_ = 0;
-        quint32 capacity_ = 1;
+        quint32 capacity_ = inlineCapacity;
     };
 
     explicit QBObservationState(QBRuntimeObject* object) : object_(object) {}
+
+    // From StatePool below: a shown list makes and drops one state per row.
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* storage, std::size_t bytes);
 
     // Registers the entries of one binding; they stay together.
     static void add(QBRuntimeObject* object, Binding* binding, const std::vector<Slot>& entries)
@@ -243,17 +280,18 @@ public:
 
     static void removeMember(QBRuntimeObject* object, const Members* members)
     {
+        if (Slot* slot = memberSlot(object, members))
+            removeMemberSlot(object, *slot);
+    }
+
+    // Ends the member's live entry, as memberSlot found it.
+    static void removeMemberSlot(QBRuntimeObject* object, Slot& slot)
+    {
         QBObservationState* state = object->observation_;
-        if (!state)
-            return;
-        for (Slot& slot : state->slots_)
-            if ((slot.flags & (Member | Dead)) == Member && slot.members == members) {
-                slot.flags |= Dead;
-                ++state->dead_;
-                if (state->dispatching_ == 0)
-                    state->tidy();
-                return;
-            }
+        slot.flags |= Dead;
+        ++state->dead_;
+        if (state->dispatching_ == 0)
+            state->tidy();
     }
 
     static void remove(Binding* binding)
@@ -306,7 +344,7 @@ public:
     {
         QBObservationState* state = object->observation_;
         object->observation_ = nullptr;
-        state->gone_ = true;
+        state->gone_ = 1;
         std::vector<Binding*> living;
         for (const Slot& slot : state->slots_) {
             if ((slot.flags & (Dead | First)) != First)
@@ -381,12 +419,12 @@ private:
     // Compacts once half the list is dead; frees the state with the last binding.
     void tidy()
     {
-        if (dead_ == slots_.size()) {
+        if (size_t(dead_) == slots_.size()) {
             object_->observation_ = nullptr;
             delete this;
             return;
         }
-        if (dead_ * 2 <= slots_.size())
+        if (size_t(dead_) * 2 <= slots_.size())
             return;
         size_t kept = 0;
         for (const Slot& slot : slots_) {
@@ -416,10 +454,160 @@ private:
 
     QBRuntimeObject* object_;
     SlotList slots_;
-    size_t dead_ = 0;
+    // Packed, so that a state with its two entries takes no more than a malloc chunk of 80 bytes.
+    quint32 dead_ : 31 = 0;
+    quint32 gone_ : 1 = 0;
     int dispatching_ = 0;
-    bool gone_ = false;
 };
+
+static_assert(sizeof(QBObservationState) <= 72);
+
+namespace {
+
+// Slots for states, carved from aligned blocks of 16 KB and threaded on each block's
+// free list: a row's state costs its own size and no trip through malloc, which a
+// million small allocations made and freed in turn slow down the most. Locked, since
+// an observed object may die on another thread; a spin lock, as it is held for a few
+// instructions and another thread seldom wants it (observation is the main thread's). A block goes back to the system with
+// its last slot, except one kept empty, so that observing and dropping one object in
+// turn does not make and free a block each time. Builds with AddressSanitizer take
+// the global allocator, so that it sees every state.
+class StatePool {
+public:
+    static StatePool& instance()
+    {
+        static StatePool* const pool = new StatePool(); // never destroyed: objects may die after static destructors
+        return *pool;
+    }
+
+    void* allocate()
+    {
+        const std::lock_guard<SpinLock> lock(lock_);
+        Block* block = available_ ? available_ : takeBlock();
+        void* slot = block->free;
+        if (slot)
+            block->free = *static_cast<void**>(slot);
+        else
+            slot = reinterpret_cast<char*>(block) + firstSlotOffset + size_t(block->carved++) * slotBytes;
+        if (++block->used == slotsPerBlock)
+            unlink(block); // full: nothing more to hand out
+        return slot;
+    }
+
+    void deallocate(void* slot)
+    {
+        const std::lock_guard<SpinLock> lock(lock_);
+        Block* block = reinterpret_cast<Block*>(quintptr(slot) & ~quintptr(blockBytes - 1));
+        const bool wasFull = block->used == slotsPerBlock;
+        *static_cast<void**>(slot) = block->free;
+        block->free = slot;
+        --block->used;
+        if (wasFull)
+            link(block);
+        if (block->used == 0)
+            giveBack(block);
+    }
+
+    static constexpr size_t blockBytes = 16 * 1024;
+
+private:
+    struct Block {
+        Block* previous;
+        Block* next;
+        void* free; // slots given back, each holding the next
+        quint32 used;
+        quint32 carved; // slots handed out at least once, from the block's start
+    };
+    static constexpr size_t slotBytes = (sizeof(QBObservationState) + 7) / 8 * 8;
+    static constexpr size_t firstSlotOffset = (sizeof(Block) + alignof(QBObservationState) - 1)
+                                              / alignof(QBObservationState) * alignof(QBObservationState);
+    static constexpr quint32 slotsPerBlock = quint32((blockBytes - firstSlotOffset) / slotBytes);
+    static_assert(slotBytes >= sizeof(void*) && slotsPerBlock > 1);
+
+    Block* takeBlock()
+    {
+        Block* block = std::exchange(spare_, nullptr);
+        if (!block) {
+            block = static_cast<Block*>(std::aligned_alloc(blockBytes, blockBytes));
+            if (!block)
+                throw std::bad_alloc();
+        }
+        *block = Block{};
+        link(block);
+        return block;
+    }
+
+    void giveBack(Block* block)
+    {
+        unlink(block);
+        if (!spare_)
+            spare_ = block;
+        else
+            std::free(block);
+    }
+
+    void link(Block* block)
+    {
+        block->previous = nullptr;
+        block->next = available_;
+        if (available_)
+            available_->previous = block;
+        available_ = block;
+    }
+
+    void unlink(Block* block)
+    {
+        if (block->previous)
+            block->previous->next = block->next;
+        else
+            available_ = block->next;
+        if (block->next)
+            block->next->previous = block->previous;
+        block->previous = block->next = nullptr;
+    }
+
+    class SpinLock {
+    public:
+        void lock()
+        {
+            while (locked_.test_and_set(std::memory_order_acquire))
+                std::this_thread::yield();
+        }
+        void unlock() { locked_.clear(std::memory_order_release); }
+
+    private:
+        std::atomic_flag locked_ = ATOMIC_FLAG_INIT;
+    };
+
+    SpinLock lock_;
+    Block* available_ = nullptr; // blocks with a slot to hand out
+    Block* spare_ = nullptr;     // an empty block kept back
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool statesFromPool = false;
+#else
+constexpr bool statesFromPool = true;
+#endif
+
+} // namespace
+
+void* QBObservationState::operator new(std::size_t bytes)
+{
+    if (!statesFromPool || bytes != sizeof(QBObservationState))
+        return ::operator new(bytes);
+    return StatePool::instance().allocate();
+}
+
+void QBObservationState::operator delete(void* storage, std::size_t bytes)
+{
+    if (!storage)
+        return;
+    if (!statesFromPool || bytes != sizeof(QBObservationState))
+        ::operator delete(storage);
+    else
+        StatePool::instance().deallocate(storage);
+}
 
 namespace {
 
@@ -742,6 +930,7 @@ const QBObservationSet::Members::Plan& QBObservationSet::Members::planFor(const 
     }
     lastClass = &cls;
     lastPlan = plan.get();
+    lastType = nullptr; // set by the caller that knows it
     return *plan;
 }
 
@@ -751,7 +940,7 @@ bool QBObservationSet::Members::add(QBRuntimeObject* object)
         return false;
     if (QBObservationState::memberSlot(object, this))
         return true;
-    const Plan& plan = planFor(object->objectClass());
+    const Plan& plan = planFor(*object);
     if (!plan.throughOthers) {
         if (plan.keys.empty() || shared.size() >= std::numeric_limits<quint32>::max())
             return false;
@@ -777,9 +966,9 @@ bool QBObservationSet::Members::add(QBRuntimeObject* object)
 
 void QBObservationSet::Members::remove(QBRuntimeObject* object)
 {
-    if (const QBObservationState::Slot* slot = QBObservationState::memberSlot(object, this)) {
-        removeSharedAt(slot->keySize);
-        QBObservationState::removeMember(object, this);
+    if (QBObservationState::Slot* slot = QBObservationState::memberSlot(object, this)) {
+        removeSharedAt(slot->keySize); // touches the entries of another member only
+        QBObservationState::removeMemberSlot(object, *slot);
         return;
     }
     auto found = bound.find(object);

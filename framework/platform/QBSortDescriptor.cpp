@@ -18,6 +18,7 @@
 #include <limits>
 #include <numeric>
 #include <span>
+#include <typeinfo>
 #include <vector>
 
 using namespace QBPredicateValues;
@@ -435,60 +436,84 @@ DescriptorKeys keysFromValues(const QBSortDescriptor& descriptor, Family family,
     return out;
 }
 
-// The typed getter a property's value is read through without a QVariant, if any.
-enum class ExactRead : quint8 { None, Text, Decimal, Instant, Integer };
+// How a property's value is read without a QVariant, if it can be: through the
+// reference its getter returns (no copy), or into a value of the property's type.
+enum class ExactRead : quint8 { None, TextAt, Text, DecimalAt, Decimal, InstantAt, Instant, Integer };
 
-// A descriptor's last property and how it is read: a list of one class asks once.
-class ExactReads {
+// One descriptor's direct reads: the property the reader would call for an object and
+// how it is read, resolved once per C++ class of the objects (a shown list's rows are
+// nearly all one class), not per row. A C++ class answers objectClass() and
+// valuesComeFromProperties() alike for all its objects, so its type tells them apart
+// without either virtual call.
+class DirectReads {
 public:
-    ExactRead of(const QBProperty& property)
+    explicit DirectReads(const QBKeyPathReader& reader) : reader_(&reader) {}
+
+    const QBKeyPathReader& reader() const { return *reader_; }
+
+    // The property for this object (nullptr: read the value the general way).
+    const QBProperty* propertyFor(const QBRuntimeObject& object, ExactRead& how)
     {
-        if (&property != property_) {
-            property_ = &property;
-            read_ = readOf(property);
+        const std::type_info* type = &typeid(object);
+        if (type != type_) {
+            type_ = type;
+            property_ = reader_->directProperty(&object);
+            read_ = property_ ? readOf(*property_) : ExactRead::None;
         }
-        return read_;
+        Q_ASSERT(property_ == reader_->directProperty(&object));
+        how = read_;
+        return property_;
     }
 
 private:
     static ExactRead readOf(const QBProperty& property)
     {
+        const bool byReference = bool(property.getAddress);
         if (!property.getExact)
             return ExactRead::None;
         if (property.type == QMetaType::fromType<QString>())
-            return ExactRead::Text;
+            return byReference ? ExactRead::TextAt : ExactRead::Text;
         if (property.type == QMetaType::fromType<QBDecimal>())
-            return ExactRead::Decimal;
+            return byReference ? ExactRead::DecimalAt : ExactRead::Decimal;
         if (property.type == QMetaType::fromType<QDateTime>())
-            return ExactRead::Instant;
+            return byReference ? ExactRead::InstantAt : ExactRead::Instant;
         if (property.type == QMetaType::fromType<qint64>())
             return ExactRead::Integer;
         return ExactRead::None;
     }
 
+    const QBKeyPathReader* reader_;
+    const std::type_info* type_ = nullptr;
     const QBProperty* property_ = nullptr;
     ExactRead read_ = ExactRead::None;
 };
 
 // One element's value into the collector: a text, a decimal, an instant or an integer
-// straight through its property's typed getter where the reader would call just that
+// straight through its property's getter where the reader would call just that
 // getter, else the value.
 template <class Value>
-bool collect(KeyCollector& collector, qsizetype i, const QBKeyPathReader& reader, ExactReads& exact,
-             const QBRuntimeObject* object, const Value& value)
+bool collect(KeyCollector& collector, qsizetype i, DirectReads& direct, const QBRuntimeObject* object,
+             const Value& value)
 {
-    if (const QBProperty* property = object ? reader.directProperty(object) : nullptr) {
-        switch (exact.of(*property)) {
+    ExactRead how = ExactRead::None;
+    if (const QBProperty* property = object ? direct.propertyFor(*object, how) : nullptr) {
+        switch (how) {
+        case ExactRead::TextAt:
+            return collector.addText(i, *static_cast<const QString*>(property->getAddress(*object)));
         case ExactRead::Text: {
             QString text;
             property->getExact(*object, &text);
             return collector.addText(i, text);
         }
+        case ExactRead::DecimalAt:
+            return collector.addDecimal(i, *static_cast<const QBDecimal*>(property->getAddress(*object)));
         case ExactRead::Decimal: {
             QBDecimal number;
             property->getExact(*object, &number);
             return collector.addDecimal(i, number);
         }
+        case ExactRead::InstantAt:
+            return collector.addInstant(i, *static_cast<const QDateTime*>(property->getAddress(*object)));
         case ExactRead::Instant: {
             QDateTime when;
             property->getExact(*object, &when);
@@ -643,12 +668,13 @@ std::vector<DescriptorKeys> keysFor(const QList<QBSortDescriptor>& descriptors, 
         return reader.read(elements.value(read.empty() ? k : qsizetype(read[size_t(k)].input)));
     };
     std::vector<QBKeyPathReader> readers;
+    std::vector<DirectReads> direct;
     std::vector<KeyCollector> collectors;
-    std::vector<ExactReads> exact(count);
     readers.reserve(count);
+    direct.reserve(count);
     collectors.reserve(count);
     for (const QBSortDescriptor& descriptor : descriptors) {
-        readers.emplace_back(QBKeyPath(descriptor.key()), cls);
+        direct.emplace_back(readers.emplace_back(QBKeyPath(descriptor.key()), cls));
         collectors.emplace_back(n);
     }
     std::vector<char> collecting(count, 1);
@@ -662,7 +688,7 @@ std::vector<DescriptorKeys> keysFor(const QList<QBSortDescriptor>& descriptors, 
                 __builtin_prefetch(next);
         const QBRuntimeObject* object = objectAt(k);
         for (size_t d = 0; d < count; ++d) {
-            if (collecting[d] && !collect(collectors[d], k, readers[d], exact[d], object, [&] { return valueAt(readers[d], k); })) {
+            if (collecting[d] && !collect(collectors[d], k, direct[d], object, [&] { return valueAt(readers[d], k); })) {
                 collecting[d] = 0;
                 --stillCollecting;
             }

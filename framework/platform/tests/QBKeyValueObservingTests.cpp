@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -251,6 +252,51 @@ TEST(KeyValueObserving, ManyObserversOnManyObjects)
         EXPECT_FALSE(node->isObserved());
 }
 
+TEST(KeyValueObserving, StatesOfManyObjectsComeAndGoInAnyOrder)
+{
+    // Enough objects for many blocks of states, their observations dropped out of order,
+    // some objects dying on another thread, then observed again: every object hears its
+    // own changes only, and the state goes with the last observation.
+    constexpr int count = 3000;
+    std::vector<std::unique_ptr<KvoNode>> nodes;
+    std::vector<QBObservation> tokens(count);
+    std::vector<int> heard(count, 0);
+    const auto observe = [&](int i) {
+        tokens[size_t(i)] = nodes[size_t(i)]->observe("amount", [&heard, &nodes, i](QBRuntimeObject* object, const QString&,
+                                                                                      const QBKeyValueChange&) {
+            EXPECT_EQ(object, nodes[size_t(i)].get());
+            ++heard[size_t(i)];
+        });
+    };
+    for (int i = 0; i < count; ++i) {
+        nodes.push_back(std::make_unique<KvoNode>());
+        observe(i);
+    }
+    for (int i = 0; i < count; i += 2)
+        tokens[size_t(i)].reset();
+    std::thread([&] {
+        for (int i = 1; i < count; i += 6)
+            nodes[size_t(i)].reset();
+    }).join();
+    for (int i = 0; i < count; i += 2) {
+        EXPECT_FALSE(nodes[size_t(i)]->isObserved());
+        if (i % 4 == 0)
+            observe(i);
+    }
+    for (int i = 0; i < count; ++i)
+        if (nodes[size_t(i)])
+            nodes[size_t(i)]->setAmount(1);
+    for (int i = 0; i < count; ++i) {
+        const bool observed = nodes[size_t(i)] && (i % 2 == 1 || i % 4 == 0);
+        EXPECT_EQ(heard[size_t(i)], observed ? 1 : 0) << "object " << i;
+        if (nodes[size_t(i)])
+            EXPECT_EQ(nodes[size_t(i)]->isObserved(), observed) << "object " << i;
+    }
+    tokens.clear();
+    for (const auto& node : nodes)
+        EXPECT_TRUE(!node || !node->isObserved());
+}
+
 TEST(KeyValueObserving, KeyPathListHearsWhatSeparateObservationsHear)
 {
     // Plain keys, dependents (plain and through another object), a chain, a
@@ -432,6 +478,60 @@ TEST(KeyValueObserving, SetHearsWhatEachObjectsOwnRegistrationHears)
         tokens.clear();
         for (const auto& node : nodes)
             EXPECT_FALSE(node->isObserved());
+    }
+}
+
+namespace {
+
+// A class whose title depends on the next node too; and one with KvoNode's own class table.
+class NextTitledNode : public KvoNode {
+    QB_RUNTIME_CLASS(NextTitledNode)
+};
+class PlainNode : public KvoNode {};
+
+} // namespace
+
+QB_DEFINE_RUNTIME_CLASS(NextTitledNode, KvoNode, [](QBClassBuilder<NextTitledNode>& c) {
+    c.dependent("title", {"next"});
+})
+
+TEST(KeyValueObserving, SetMembersOfSeveralClassesHearByTheirOwnClass)
+{
+    // Members of three C++ classes added in turn: each hears the keys its own class makes
+    // its paths depend on, however often the class changes from one member to the next.
+    enum Kind { Node, NextTitled, Plain };
+    std::vector<std::unique_ptr<KvoNode>> nodes;
+    std::vector<Kind> kinds;
+    for (int i = 0; i < 30; ++i) {
+        const Kind kind = Kind(i % 7 == 3 ? NextTitled : i % 5 == 1 ? Plain : i % 11 == 0 ? NextTitled : Node);
+        nodes.push_back(kind == NextTitled ? std::make_unique<NextTitledNode>()
+                        : kind == Plain    ? std::make_unique<PlainNode>()
+                                           : std::make_unique<KvoNode>());
+        kinds.push_back(kind);
+    }
+    std::vector<const QBRuntimeObject*> heard;
+    QBObservationSet set({"title"}, [&heard](QBRuntimeObject* object, const QString&, const QBKeyValueChange&) {
+        heard.push_back(object);
+    });
+    for (const auto& node : nodes)
+        ASSERT_TRUE(set.add(node.get()));
+    const struct {
+        const char* change;
+        bool heardByNode, heardByNextTitled;
+    } cases[] = {{"name", true, true}, {"next", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            heard.clear();
+            if (QByteArray(c.change) == "name")
+                nodes[i]->setName(nodes[i]->name() + QLatin1Char('x'));
+            else
+                nodes[i]->setNext(nodes[(i + 1) % nodes.size()].get());
+            const bool expected = kinds[i] == NextTitled ? c.heardByNextTitled : c.heardByNode;
+            EXPECT_EQ(heard, expected ? std::vector<const QBRuntimeObject*>{nodes[i].get()}
+                                      : std::vector<const QBRuntimeObject*>{})
+                << "member " << i;
+        }
     }
 }
 

@@ -376,6 +376,74 @@ TEST(ListEvaluationWideKeys, LongListsInOrderOrOfSharedLowBitsSortAsTheDescripto
     }
 }
 
+namespace {
+
+// Classes of WideItem that read its keys otherwise: by value and shifted, or their own
+// way; and one with WideItem's own class table.
+class ShiftedWideItem : public WideItem {
+    QB_RUNTIME_CLASS(ShiftedWideItem)
+public:
+    QDateTime shiftedWhen() const { return when.addYears(1); }
+    QString shoutedLabel() const { return label.toUpper(); }
+};
+QB_DEFINE_RUNTIME_CLASS(ShiftedWideItem, WideItem, [](QBClassBuilder<ShiftedWideItem>& c) {
+    c.property("when", &ShiftedWideItem::shiftedWhen);
+    c.property("label", &ShiftedWideItem::shoutedLabel);
+})
+
+class ProxyWideItem : public WideItem {
+    QB_RUNTIME_CLASS(ProxyWideItem)
+public:
+    QVariant valueForKey(const QString& key) const override
+    {
+        if (key == QLatin1String("when"))
+            return when.addDays(-3);
+        if (key == QLatin1String("rank"))
+            return -rank;
+        return WideItem::valueForKey(key);
+    }
+    bool valuesComeFromProperties() const override { return false; }
+};
+QB_DEFINE_RUNTIME_CLASS(ProxyWideItem, WideItem, [](QBClassBuilder<ProxyWideItem>&) {})
+
+class PlainWideItem : public WideItem {};
+
+} // namespace
+
+TEST(ListEvaluationWideKeys, ObjectsOfSeveralClassesSortByEachOnesOwnReading)
+{
+    // Long runs of one class and single objects of another in between: each object's value
+    // is read as its own class reads it, however often the class changes along the list.
+    QRandomGenerator random(5);
+    const QDateTime origin(QDate(2010, 1, 1), QTime(0, 0), Qt::UTC);
+    std::vector<std::unique_ptr<WideItem>> items;
+    QVariantList list;
+    for (int i = 0; i < 5000; ++i) {
+        const quint32 kind = i % 500 < 400 ? 0 : random.bounded(4);
+        std::unique_ptr<WideItem> item = kind == 1 ? std::make_unique<ShiftedWideItem>()
+                                       : kind == 2 ? std::make_unique<ProxyWideItem>()
+                                       : kind == 3 ? std::make_unique<PlainWideItem>()
+                                                   : std::make_unique<WideItem>();
+        item->when = origin.addDays(random.bounded(1000));
+        item->rank = qint64(random.bounded(50)) - 25;
+        item->label = QStringLiteral("payee %1").arg(random.bounded(40));
+        item->amount = QBDecimal::fromParts(QBDecimal::Mantissa(random.bounded(1000)), -2, false);
+        list.append(qbWrap(item.get()));
+        items.push_back(std::move(item));
+    }
+    const QList<QList<QBSortDescriptor>> cases {
+        {QBSortDescriptor("when"), QBSortDescriptor("rank")},
+        {QBSortDescriptor("rank", false), QBSortDescriptor("label")},
+        {QBSortDescriptor("label", false), QBSortDescriptor("amount")},
+    };
+    for (const auto& descriptors : cases) {
+        SCOPED_TRACE(descriptors.first().key().toStdString() + " " + descriptors[1].key().toStdString());
+        const QVariantList expected = referenceSort(list, descriptors);
+        EXPECT_EQ(qbSortedArrayUsingDescriptors(list, descriptors), expected);
+        EXPECT_EQ(sortedAsPointers(list, descriptors, static_cast<std::vector<char>*>(nullptr)), expected);
+    }
+}
+
 // A value known by its address alone, as statuses are.
 struct Marker {
     int number;
