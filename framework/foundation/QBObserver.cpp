@@ -3,6 +3,7 @@
 #include "foundation/QBBufferedCaller.h"
 #include "foundation/QBObserverCollections.h"
 #include "foundation/QBObserverIndexTracker.h"
+#include "foundation/QBTaggedPointerTable.h"
 #include "platform/QBKeyDeclarations.h"
 #include "platform/QBKeyPathReader.h"
 #include "platform/QBClass.h"
@@ -148,6 +149,103 @@ QList<QBRuntimeObject*> QBObserverObjectsMap::keys() const
     for (const QBObserverObject* node : order_)
         keys.append(node->representedObject());
     return keys;
+}
+
+namespace {
+
+// At most 80 % full; a table made for a count is 70 % full, and a full one grows by half.
+constexpr double mostMapLoad = 0.8;
+constexpr double mapLoadWhenMade = 0.7;
+constexpr size_t smallestMap = 16;
+
+size_t mapSlotsToHold(qsizetype count)
+{
+    return std::max(smallestMap, size_t(double(count) / mapLoadWhenMade) + 1);
+}
+
+// Objects' addresses share their high bits and step by their size: the mix spreads every
+// bit over the low half (the home slot) and the high one (the tag).
+quint64 hashOfObject(const QBRuntimeObject* object)
+{
+    quint64 h = quint64(reinterpret_cast<quintptr>(object));
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ULL;
+    h ^= h >> 33;
+    return h;
+}
+
+struct MappedNodes {
+    using Entry = QBObserverObject;
+    static quint64 hashOf(const QBObserverObject& node) { return hashOfObject(node.representedObject()); }
+};
+using NodeTable = QBTaggedPointerTable<MappedNodes>;
+
+static_assert(alignof(QBObserverObject) >= 8, "the tags use a node's three alignment bits");
+static_assert(NodeTable::WideTags == 0xFFFF000000000007ULL, "the map starts with the wide tags");
+
+} // namespace
+
+QBObserverObject* QBObserverObjectsMap::objectForKey(const QBRuntimeObject* object) const
+{
+    bool found = false;
+    const qsizetype index = NodeTable::walk(
+        std::span<const Slot>(slots_), hashOfObject(object), tagMask_,
+        [object](const QBObserverObject& node) { return node.representedObject() == object; }, found);
+    return found ? NodeTable::entryIn(slots_[size_t(index)], tagMask_) : nullptr;
+}
+
+QBObserverObject* QBObserverObjectsMap::insert(QBObserverObject* node)
+{
+    if (!NodeTable::fits(node, tagMask_ & NodeTable::TopBits))
+        tagMask_ = NodeTable::narrowed(slots_, tagMask_);
+    if (double(size_ + 1) > mostMapLoad * double(slots_.size()))
+        rehash(std::max(mapSlotsToHold(size_ + 1), slots_.size() + slots_.size() / 2));
+    const QBRuntimeObject* object = node->representedObject();
+    const quint64 hash = hashOfObject(object);
+    bool found = false;
+    const qsizetype index = NodeTable::walk(
+        std::span<const Slot>(slots_), hash, tagMask_,
+        [object](const QBObserverObject& held) { return held.representedObject() == object; }, found);
+    if (found)
+        return NodeTable::entryIn(slots_[size_t(index)], tagMask_);
+    slots_[size_t(index)] = NodeTable::slotOf(node, hash, tagMask_);
+    ++size_;
+    return node;
+}
+
+void QBObserverObjectsMap::remove(const QBRuntimeObject* object)
+{
+    bool found = false;
+    const qsizetype index = NodeTable::walk(
+        std::span<const Slot>(slots_), hashOfObject(object), tagMask_,
+        [object](const QBObserverObject& node) { return node.representedObject() == object; }, found);
+    if (!found)
+        return;
+    NodeTable::eraseAt(slots_, size_t(index), tagMask_);
+    --size_;
+}
+
+void QBObserverObjectsMap::reserve(qsizetype count)
+{
+    if (double(count) > mostMapLoad * double(slots_.size()))
+        rehash(mapSlotsToHold(count));
+}
+
+void QBObserverObjectsMap::prefetch(const QBRuntimeObject* object) const
+{
+    if (!slots_.empty())
+        __builtin_prefetch(&slots_[NodeTable::homeIn(hashOfObject(object), slots_.size())]);
+}
+
+void QBObserverObjectsMap::rehash(size_t slotCount)
+{
+    const std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slotCount, 0));
+    for (const Slot slot : old)
+        if (slot)
+            NodeTable::place(slots_, slot,
+                             NodeTable::homeIn(MappedNodes::hashOf(*NodeTable::entryIn(slot, tagMask_)), slotCount));
 }
 
 // The filter of one pass: a predicate is prepared once per class of the objects it
@@ -688,20 +786,21 @@ void QBObserver::addObjects(const QList<QBRuntimeObject*>& objects, QBObserverOb
     constexpr qsizetype ahead = 8;
     for (qsizetype i = 0; i < ordered.size(); ++i) {
         QBRuntimeObject* object = ordered.at(i);
-        if (i + ahead < ordered.size())
+        if (i + ahead < ordered.size()) {
             __builtin_prefetch(ordered.at(i + ahead));
+            tree.map.prefetch(ordered.at(i + ahead));
+        }
         // A repeat, or an object that is its own ancestor, keeps its first place.
         if (!object)
             continue;
-        QBObserverObject*& slot = tree.map.map_[object];
-        if (slot) {
+        QBObserverObject& node = tree.nodes.emplace_back(object, parent, qint64(shown.size()));
+        if (tree.map.insert(&node) != &node) {
+            tree.nodes.pop_back();
             tree.hasRepeats = true;
             continue;
         }
-        QBObserverObject& node = tree.nodes.emplace_back(object, parent, qint64(shown.size()));
         if (inputs)
             node.inputIndex_ = (*inputs)[size_t(i)];
-        slot = &node;
         tree.addInOrder(node);
         QVariant children;
         if (!leafPath.isEmpty()) {
@@ -764,7 +863,7 @@ void QBObserver::makeUpdates()
 
     auto tree = std::make_shared<Tree>();
     // Room for the top level at once: a long list would otherwise rehash its map many times.
-    tree->map.map_.reserve(sorted.objects.size());
+    tree->map.reserve(sorted.objects.size());
     tree->map.order_.reserve(size_t(sorted.objects.size()));
     std::vector<QBObserverObject*> shownTopLevel;
     PassFilter filter(filterPredicate_);
@@ -1279,7 +1378,7 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
         wasShown.push_back(entry.node && !entry.node->isHidden());
         if (!entry.node) {
             entry.node = &newNode(tree, entry.object);
-            tree.map.map_.insert(entry.object, entry.node);
+            tree.map.insert(entry.node);
             observeRepresentedObject(*entry.node, observed);
         }
         entry.node->filtered_ = entry.filtered;
@@ -1343,7 +1442,7 @@ bool QBObserver::passIncrementally(const QSet<QBRuntimeObject*>& changed)
     // Departed nodes free their slots; the rest is renumbered from the first change on.
     for (QBObserverObject* node : plan.removed) {
         stopObservingRepresentedObject(node->representedObject_);
-        tree.map.map_.remove(node->representedObject_);
+        tree.map.remove(node->representedObject_);
         node->reuse(nullptr, nullptr, notFound);
         tree.free.push_back(node);
     }

@@ -92,23 +92,40 @@ private:
 };
 
 // The observer's tree by represented object: its nodes in depth-first order,
-// hidden nodes included, and the node of each object.
+// hidden nodes included, and the node of each object. The nodes are found through
+// a QBTaggedPointerTable of one word per slot, each holding the node, whose
+// represented object is the key: a shown list makes one entry per row, and a
+// table entry that kept its own copy of the key would be twice the room and a
+// second cache miss beside the node's.
 class QBObserverObjectsMap {
 public:
+    QBObserverObjectsMap() = default;
+    QBObserverObjectsMap(const QBObserverObjectsMap&) = delete;
+    QBObserverObjectsMap& operator=(const QBObserverObjectsMap&) = delete;
+
     qsizetype count() const { return qsizetype(order_.size()); }
-    bool contains(const QBRuntimeObject* object) const { return map_.contains(const_cast<QBRuntimeObject*>(object)); }
+    bool contains(const QBRuntimeObject* object) const { return objectForKey(object) != nullptr; }
     // None for an object not in the tree.
-    QBObserverObject* objectForKey(const QBRuntimeObject* object) const
-    {
-        return map_.value(const_cast<QBRuntimeObject*>(object), nullptr);
-    }
+    QBObserverObject* objectForKey(const QBRuntimeObject* object) const;
     QList<QBRuntimeObject*> keys() const;
     const std::vector<QBObserverObject*>& objects() const { return order_; }
 
 private:
     friend class QBObserver;
+    using Slot = quint64;
 
-    QHash<QBRuntimeObject*, QBObserverObject*> map_;
+    // The node of the node's object, or the node itself when the object has none yet.
+    QBObserverObject* insert(QBObserverObject* node);
+    void remove(const QBRuntimeObject* object);
+    void reserve(qsizetype count);
+    // Fetches the slot an object's probe starts at.
+    void prefetch(const QBRuntimeObject* object) const;
+    void rehash(size_t slotCount);
+
+    std::vector<Slot> slots_;
+    qsizetype size_ = 0;
+    // The slot bits that hold tags (narrowed once an address needs the top bits).
+    Slot tagMask_ = 0xFFFF000000000007ULL;
     std::vector<QBObserverObject*> order_;
 };
 

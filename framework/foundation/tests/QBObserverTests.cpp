@@ -1206,6 +1206,14 @@ ASSERT_EQ(observer.allObjects(), expected) << qPrintable(where);
             ASSERT_EQ(observer.objects(), expectedShown) << qPrintable(where);
             for (qsizetype i = 0; i < expectedShown.size(); ++i)
                 ASSERT_EQ(observer.indexOf(*observer.objectsMap().objectForKey(expectedShown[i])), i) << qPrintable(where);
+            // The map holds the tree's objects and no other: a removal leaves no stale entry
+            // and cuts no later one off from its probe.
+            for (Item* item : all) {
+                const QBObserverObject* node = observer.objectsMap().objectForKey(item);
+                ASSERT_EQ(node != nullptr, seen.contains(item)) << qPrintable(where);
+                if (node)
+                    ASSERT_EQ(node->representedObject(), item) << qPrintable(where);
+            }
             ASSERT_EQ(observer.filteredObjects().size(), expected.size() - expectedShown.size()) << qPrintable(where);
             ASSERT_FALSE(mirror.failed) << qPrintable(where);
             ASSERT_EQ(mirror.render(), renderShown(observer)) << qPrintable(where);
