@@ -12,6 +12,8 @@
 
 #include <unicode/uregex.h>
 
+#include <array>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -19,38 +21,75 @@
 namespace {
 // Asking the system for randomness per identifier cost a system call each
 // time; every thread instead draws from its own generator, seeded once with
-// 256 bits of system randomness.
-QRandomGenerator64& identifierGenerator()
-{
-    thread_local QRandomGenerator64 generator = [] {
+// 256 bits of system randomness. Its words are drawn a batch at a time, as
+// one call per identifier cost more than the words themselves.
+class IdentifierBits {
+public:
+    // The next two words of the thread's stream, in the order it makes them.
+    void next(quint64 (&bits)[2])
+    {
+        if (used_ == std::size(words_)) {
+            generator_.fillRange(words_);
+            used_ = 0;
+        }
+        bits[0] = words_[used_++];
+        bits[1] = words_[used_++];
+    }
+
+private:
+    static QRandomGenerator64 seeded()
+    {
         quint32 seed[8];
         QRandomGenerator::system()->fillRange(seed);
         return QRandomGenerator64(seed, std::size(seed));
-    }();
-    return generator;
+    }
+
+    QRandomGenerator64 generator_ = seeded();
+    quint64 words_[64];
+    std::size_t used_ = std::size(words_);
+};
+
+// The two upper-case hex digits of every byte, in the order they are written.
+constexpr std::array<std::array<char16_t, 2>, 256> hexPairs = [] {
+    constexpr char16_t digits[] = u"0123456789ABCDEF";
+    std::array<std::array<char16_t, 2>, 256> pairs{};
+    for (int byte = 0; byte < 256; ++byte)
+        pairs[byte] = {digits[byte >> 4], digits[byte & 0xF]};
+    return pairs;
+}();
+
+// Writes the word's bytes from `first` (0 is the most significant) up to `end` as hex.
+char16_t* writeHexBytes(char16_t* out, quint64 word, int first, int end)
+{
+    for (int byte = first; byte < end; ++byte) {
+        std::memcpy(out, hexPairs[(word >> (56 - 8 * byte)) & 0xFF].data(), 2 * sizeof(char16_t));
+        out += 2;
+    }
+    return out;
 }
 } // namespace
 
 namespace QB {
 QString uniqueID()
 {
+    thread_local IdentifierBits source;
     quint64 bits[2];
-    identifierGenerator().fillRange(bits);
+    source.next(bits);
     // Version 4 and the RFC 4122 variant, as QUuid::createUuid sets them.
     bits[0] = (bits[0] & ~0xF000ULL) | 0x4000ULL;
     bits[1] = (bits[1] & ~(0xC0ULL << 56)) | (0x80ULL << 56);
-    static constexpr char16_t digits[] = u"0123456789ABCDEF";
-    // Where the digits of each half go, most significant first, around the dashes.
-    static constexpr quint8 places[2][16] = {{0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 14, 15, 16, 17},
-                                             {19, 20, 21, 22, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35}};
+    // 8-4-4-4-12 digits: the first word fills the first three groups, the second the rest.
     QString text(36, Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    for (int half = 0; half < 2; ++half) {
-        const quint64 word = bits[half];
-        for (int digit = 0; digit < 16; ++digit)
-            out[places[half][digit]] = digits[(word >> (60 - 4 * digit)) & 0xF];
-    }
-    out[8] = out[13] = out[18] = out[23] = u'-';
+    out = writeHexBytes(out, bits[0], 0, 4);
+    *out++ = u'-';
+    out = writeHexBytes(out, bits[0], 4, 6);
+    *out++ = u'-';
+    out = writeHexBytes(out, bits[0], 6, 8);
+    *out++ = u'-';
+    out = writeHexBytes(out, bits[1], 0, 2);
+    *out++ = u'-';
+    writeHexBytes(out, bits[1], 2, 8);
     return text;
 }
 

@@ -266,43 +266,41 @@ QString QBDatabaseQuery::classText(const QString& className)
 
 namespace {
 
-// Writes the number with at least `width` digits (no sign: callers pass 0 and up).
-char* writeDigits(char* out, int value, int width)
+// Writes the number, 0 to 9999, in exactly `width` digits.
+char16_t* writeDigits(char16_t* out, int value, int width)
 {
-    char digits[12];
-    int count = 0;
-    do {
-        digits[count++] = char('0' + value % 10);
+    for (int place = width - 1; place >= 0; --place) {
+        out[place] = char16_t(u'0' + value % 10);
         value /= 10;
-    } while (value > 0);
-    for (int i = count; i < width; ++i)
-        *out++ = '0';
-    while (count > 0)
-        *out++ = digits[--count];
-    return out;
+    }
+    return out + width;
 }
 
 // "yyyy-MM-dd", then " HH:mm:ss" with a time, for years 0-9999 (the pattern
-// writer handles the others); none otherwise.
+// writer handles the others); none otherwise. The day is split into its
+// fields once, and the digits go straight into the text.
 std::optional<QString> ISOText(const QDate& day, const QTime* time)
 {
-    if (day.year() < 0 || day.year() > 9999)
+    int year = 0, month = 0, dayOfMonth = 0;
+    day.getDate(&year, &month, &dayOfMonth);
+    if (year < 0 || year > 9999)
         return std::nullopt;
-    char text[20];
-    char* out = writeDigits(text, day.year(), 4);
-    *out++ = '-';
-    out = writeDigits(out, day.month(), 2);
-    *out++ = '-';
-    out = writeDigits(out, day.day(), 2);
+    QString text(time ? 19 : 10, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    out = writeDigits(out, year, 4);
+    *out++ = u'-';
+    out = writeDigits(out, month, 2);
+    *out++ = u'-';
+    out = writeDigits(out, dayOfMonth, 2);
     if (time) {
-        *out++ = ' ';
+        *out++ = u' ';
         out = writeDigits(out, time->hour(), 2);
-        *out++ = ':';
+        *out++ = u':';
         out = writeDigits(out, time->minute(), 2);
-        *out++ = ':';
-        out = writeDigits(out, time->second(), 2);
+        *out++ = u':';
+        writeDigits(out, time->second(), 2);
     }
-    return QString::fromLatin1(text, out - text);
+    return text;
 }
 
 QString localDayText(const QDateTime& value)

@@ -64,18 +64,24 @@ public:
         if (items.isEmpty() || items.size() != indexes.size())
             return;
         // Pairs in ascending index order, as an index set pairs them.
-        QList<qsizetype> order(items.size());
-        std::iota(order.begin(), order.end(), qsizetype(0));
-        // Most inserts come in order already (one item, or appended ones): no sort's buffer.
-        if (!std::is_sorted(indexes.cbegin(), indexes.cend()))
-            std::stable_sort(order.begin(), order.end(),
-                             [&indexes](qsizetype a, qsizetype b) { return indexes[a] < indexes[b]; });
         QList<qsizetype> placed;
         placed.reserve(items.size());
-        for (qsizetype i : order) {
-            const qsizetype at = std::clamp<qsizetype>(indexes[i], 0, list_.size());
+        const auto place = [&](qsizetype i) {
+            const qsizetype at = std::clamp<qsizetype>(indexes.at(i), 0, list_.size());
             list_.insert(at, items[i]);
             placed.append(at);
+        };
+        // Most inserts come in order already (one item, or appended ones): no order to build.
+        if (std::is_sorted(indexes.cbegin(), indexes.cend())) {
+            for (qsizetype i = 0; i < items.size(); ++i)
+                place(i);
+        } else {
+            QList<qsizetype> order(items.size());
+            std::iota(order.begin(), order.end(), qsizetype(0));
+            std::stable_sort(order.begin(), order.end(),
+                             [&indexes](qsizetype a, qsizetype b) { return indexes.at(a) < indexes.at(b); });
+            for (qsizetype i : order)
+                place(i);
         }
         registerUndo([undo, placed] { undo(placed); });
         for (Child* child : items)

@@ -164,6 +164,9 @@ TEST(DatabaseValueTexts, WrittenTextsAgreeWithThePatternWriterInEveryZone)
         QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC),           QDateTime(QDate(999, 6, 5), QTime(9, 8, 7), Qt::UTC),
         QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC), QDateTime(QDate(10000, 1, 1), QTime(12, 0), Qt::UTC),
         QDateTime(QDate(-44, 3, 15), QTime(12, 0), Qt::UTC),
+        // One UTC day, then its next instant: local days part where UTC's do not.
+        QDateTime(QDate(2024, 3, 31), QTime(0, 30), Qt::UTC),     QDateTime(QDate(2024, 3, 31), QTime(23, 30), Qt::UTC),
+        QDateTime(QDate(2024, 4, 1), QTime(0, 30), Qt::UTC),
     };
     for (int i = 0; i < 300; ++i)
         instants.push_back(QDateTime::fromSecsSinceEpoch(random.bounded(-2208988800LL, 4102444800LL), Qt::UTC));
