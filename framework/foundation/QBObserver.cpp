@@ -153,16 +153,6 @@ QList<QBRuntimeObject*> QBObserverObjectsMap::keys() const
 
 namespace {
 
-// At most 80 % full; a table made for a count is 70 % full, and a full one grows by half.
-constexpr double mostMapLoad = 0.8;
-constexpr double mapLoadWhenMade = 0.7;
-constexpr size_t smallestMap = 16;
-
-size_t mapSlotsToHold(qsizetype count)
-{
-    return std::max(smallestMap, size_t(double(count) / mapLoadWhenMade) + 1);
-}
-
 // Objects' addresses share their high bits and step by their size: the mix spreads every
 // bit over the low half (the home slot) and the high one (the tag).
 quint64 hashOfObject(const QBRuntimeObject* object)
@@ -200,8 +190,8 @@ QBObserverObject* QBObserverObjectsMap::insert(QBObserverObject* node)
 {
     if (!NodeTable::fits(node, tagMask_ & NodeTable::TopBits))
         tagMask_ = NodeTable::narrowed(slots_, tagMask_);
-    if (double(size_ + 1) > mostMapLoad * double(slots_.size()))
-        rehash(std::max(mapSlotsToHold(size_ + 1), slots_.size() + slots_.size() / 2));
+    if (const size_t grown = NodeTable::slotsToAddOne(slots_.size(), size_))
+        rehash(grown);
     const QBRuntimeObject* object = node->representedObject();
     const quint64 hash = hashOfObject(object);
     bool found = false;
@@ -229,8 +219,8 @@ void QBObserverObjectsMap::remove(const QBRuntimeObject* object)
 
 void QBObserverObjectsMap::reserve(qsizetype count)
 {
-    if (double(count) > mostMapLoad * double(slots_.size()))
-        rehash(mapSlotsToHold(count));
+    if (const size_t grown = NodeTable::slotsToReserve(slots_.size(), count))
+        rehash(grown);
 }
 
 void QBObserverObjectsMap::prefetch(const QBRuntimeObject* object) const

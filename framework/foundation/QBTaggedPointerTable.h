@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 
@@ -30,6 +31,23 @@ public:
     static constexpr Slot TopBits = 0xFFFF000000000000ULL;
     static constexpr Slot AlignmentBits = 7;
     static constexpr Slot WideTags = TopBits | AlignmentBits;
+
+    // The load a caller keeps: at most 80 % full. A table is made 70 % full for its count,
+    // so a list can take a seventh more rows before it grows; a full table grows by half,
+    // so one more row does not double a long list's table.
+    static size_t slotsToHold(qsizetype count) { return std::max<size_t>(16, size_t(double(count) / 0.7) + 1); }
+    // The slots a table of `tableSlots` holding `count` entries grows to for one more, or 0 while it has room.
+    static size_t slotsToAddOne(size_t tableSlots, qsizetype count)
+    {
+        if (double(count + 1) <= 0.8 * double(tableSlots))
+            return 0;
+        return std::max(slotsToHold(count + 1), tableSlots + tableSlots / 2);
+    }
+    // The slots a table of `tableSlots` grows to for `count` entries, or 0 while it holds them.
+    static size_t slotsToReserve(size_t tableSlots, qsizetype count)
+    {
+        return double(count) > 0.8 * double(tableSlots) ? slotsToHold(count) : 0;
+    }
 
     static size_t homeIn(quint64 hash, size_t size) { return size_t((quint64(quint32(hash)) * quint64(size)) >> 32); }
     static size_t nextIn(size_t index, size_t size) { return index + 1 == size ? 0 : index + 1; }

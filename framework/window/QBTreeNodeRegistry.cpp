@@ -9,18 +9,6 @@
 
 namespace {
 
-// At most 80 % full. A table is made 70 % full for its count, so a list can take a
-// seventh more rows before it grows; a full table grows by half, so one more row does not
-// double a long list's table.
-constexpr double maximumLoad = 0.8;
-constexpr double loadWhenMade = 0.7;
-constexpr size_t smallestTable = 16;
-
-size_t slotsToHold(qsizetype count)
-{
-    return std::max(smallestTable, size_t(double(count) / loadWhenMade) + 1);
-}
-
 size_t hashOf(const QString& ID)
 {
     return size_t(qHash(ID, QHashSeed::globalSeed()));
@@ -58,8 +46,8 @@ void QBTreeNodeRegistry::insert(QBTreeNode* node)
     if (!node)
         return;
     admit(node);
-    if (double(size_ + 1) > maximumLoad * double(slots_.size()))
-        rehash(std::max(slotsToHold(size_ + 1), slots_.size() + slots_.size() / 2));
+    if (const size_t grown = Table::slotsToAddOne(slots_.size(), size_))
+        rehash(grown);
     insertHashed(node, hashOf(node->ID()));
 }
 
@@ -140,8 +128,8 @@ void QBTreeNodeRegistry::clear()
 
 void QBTreeNodeRegistry::reserve(qsizetype count)
 {
-    if (double(count) > maximumLoad * double(slots_.size()))
-        rehash(slotsToHold(count));
+    if (const size_t grown = Table::slotsToReserve(slots_.size(), count))
+        rehash(grown);
 }
 
 QList<QBTreeNode*> QBTreeNodeRegistry::values() const
