@@ -354,6 +354,10 @@ struct PlainText {
 // the locale's general formatting. Any other pattern is left to the formatter.
 class NumericDatePattern {
 public:
+    // The room of a date's text, and the most a part writes (a four-digit year).
+    static constexpr qsizetype MostUnits = 64;
+    static constexpr qsizetype MostUnitsOfAPart = 4;
+
     static std::optional<NumericDatePattern> of(const QString& pattern, const QLocale& locale)
     {
         if (locale.zeroDigit() != u"0" || pattern.isEmpty() || pattern.front() == u' ' || pattern.back() == u' ')
@@ -369,7 +373,7 @@ public:
                 numeric.parts_.push_back({run == 2 ? Part::Year2 : Part::Year4, 0});
             } else if ((c == u'M' || c == u'L') && run <= 2) {
                 numeric.parts_.push_back({run == 1 ? Part::Month1 : Part::Month2, 0});
-            } else if (c == u'd') {
+            } else if (c == u'd' && run <= 2) {
                 numeric.parts_.push_back({run == 1 ? Part::Day1 : Part::Day2, 0});
             } else if (c >= 0x20 && c < 0x7F && c != u'\'' && c != u'\\' && !QChar::isLetter(c)) {
                 numeric.parts_.push_back({Part::Literal, c});
@@ -379,6 +383,9 @@ public:
             }
             i = end;
         }
+        // A pattern of more parts than the text's room is the formatter's.
+        if (qsizetype(numeric.parts_.size()) > MostUnits / MostUnitsOfAPart)
+            return std::nullopt;
         return numeric;
     }
 
@@ -388,7 +395,7 @@ public:
         const int year = date.year();
         if (year < 1000 || year > 9999)
             return std::nullopt;
-        char16_t units[64];
+        char16_t units[MostUnits];
         qsizetype size = 0;
         auto two = [&](int value) {
             units[size++] = char16_t(u'0' + value / 10);

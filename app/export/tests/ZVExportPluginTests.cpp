@@ -262,7 +262,9 @@ TEST_F(ZVExportPluginTest, DatesAreTheFormattersTextsInEveryPatternAndLocale)
     const char* const locales[] = {"en_US", "de_DE", "ar_EG"};
     const char* const patterns[] = {"yyyyMMdd",     "dd/MM/yyyy", "d.M.yy",      "y-M-d",     "yyyyy MM dd", "LL-dd-uuuu",
                                     "MMM d, yyyy",  "yyyy'T'MM",  "EEE dd",      "HH:mm dd",  " dd MM",      "dd\\MM",
-                                    "yyyy-MM-dd|", "ddMMyyyy"};
+                                    "yyyy-MM-dd|", "ddMMyyyy",   "ddd MM yyyy", "dddd",
+                                    // More parts than a date's text has room for.
+                                    "yyyy-yyyy-yyyy-yyyy-yyyy-yyyy-yyyy-yyyy-yyyy-yyyy-yyyy-yyyy-yyyy-yyyy-yyyy-yyyy-yyyy"};
     const QDateTime dates[] = {
         QDateTime(QDate(2024, 1, 5), QTime(10, 30)),  QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)),
         QDateTime(QDate(2024, 10, 15), QTime(0, 0)),  QDateTime(QDate(999, 3, 4), QTime(12, 0)),
