@@ -80,6 +80,8 @@ protected:
 
     void TearDown() override
     {
+        // A test that stopped early lets the worker go before its computation does.
+        latch.release();
         computation.reset();
         // Let queued work and releases finish before the document goes.
         waitFor([] { return false; }, 50);
@@ -95,6 +97,10 @@ protected:
     ZVTransaction* first = nullptr;
     std::unique_ptr<ZVReportComputation> computation;
     int deliveries = 0;
+    // Here rather than in a test, so that a worker still running after a failed
+    // assertion finds them alive.
+    Latch latch;
+    std::atomic<int> analysed{0};
 };
 
 TEST_F(ZVReportComputationTest, ComputesOnlyWhileActiveAndOnceForTriggersOfOnePass)
@@ -140,8 +146,6 @@ TEST_F(ZVReportComputationTest, EditsAndDefaultsRecompute)
 
 TEST_F(ZVReportComputationTest, AnEditMidRunCancelsAndTheNextRunSeesIt)
 {
-    Latch latch;
-    std::atomic<int> analysed{0};
     computation->setSplitHookForTesting([&](const ZVReportSplit&) {
         ++analysed;
         latch.enter();
@@ -175,7 +179,6 @@ TEST_F(ZVReportComputationTest, ADeletedReportGivesEmptyStatistics)
 
 TEST_F(ZVReportComputationTest, AnOwnerGoneBeforeTheHandOverReceivesNothing)
 {
-    Latch latch;
     computation->setSplitHookForTesting([&](const ZVReportSplit&) { latch.enter(); });
     computation->setActive(true);
     // Its own operation, not a wait for an earlier one: the latch below holds the main thread.
@@ -190,8 +193,7 @@ TEST_F(ZVReportComputationTest, AnOwnerGoneBeforeTheHandOverReceivesNothing)
 TEST_F(ZVReportComputationTest, ADocumentsComputationsKeepOneOperationUnfinished)
 {
     // Another operation holds the document's queue, as a long computation would.
-    Latch latch;
-    QBDatabaseOperation::addOperationWithBlock(*manager, [&latch](QBDatabaseOperation&, QBDatabaseManager&) { latch.enter(); });
+    QBDatabaseOperation::addOperationWithBlock(*manager, [this](QBDatabaseOperation&, QBDatabaseManager&) { latch.enter(); });
     ASSERT_TRUE(latch.waitUntilEntered());
     const qint64 before = ZVReportComputation::addedOperationCount();
     computation->setActive(true);
