@@ -299,6 +299,7 @@ bool QBUserDefaults::archiveObject(const QVariant& object, const QString& key, Q
 
 int QBUserDefaults::addObserver(const QString& key, Observer observer)
 {
+    std::lock_guard lock(observersMutex_);
     const int token = nextToken_++;
     observers_.insert(token, {key, std::move(observer)});
     return token;
@@ -306,7 +307,14 @@ int QBUserDefaults::addObserver(const QString& key, Observer observer)
 
 void QBUserDefaults::removeObserver(int token)
 {
+    std::lock_guard lock(observersMutex_);
     observers_.remove(token);
+}
+
+bool QBUserDefaults::isObserving(int token) const
+{
+    std::lock_guard lock(observersMutex_);
+    return observers_.contains(token);
 }
 
 void QBUserDefaults::announce(const QString& key, const QVariant& before)
@@ -315,10 +323,14 @@ void QBUserDefaults::announce(const QString& key, const QVariant& before)
     if (before == after)
         return;
     emit valueChanged(key, after);
-    // Copy: an observer may remove itself or others.
-    const auto observers = observers_;
+    // Copy: an observer may remove itself or others, and handlers run outside the lock.
+    QHash<int, Registration> observers;
+    {
+        std::lock_guard lock(observersMutex_);
+        observers = observers_;
+    }
     for (auto it = observers.begin(); it != observers.end(); ++it) {
-        if (it->key == key && observers_.contains(it.key()))
+        if (it->key == key && isObserving(it.key()))
             it->observer(after);
     }
 }

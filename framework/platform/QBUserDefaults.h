@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class QBClass;
@@ -77,7 +78,9 @@ public:
     bool archiveObject(const QVariant& object, const QString& key, QBError* error = nullptr);
 
     // Calls the handler with the new effective value each time the key's value changes
-    // through this object. Answers a token for removeObserver.
+    // through this object. Answers a token for removeObserver. Both may be called from
+    // any thread: objects that observe a default are made on workers too (a document's
+    // copies); the handlers run on the thread that changes the value.
     using Observer = std::function<void(const QVariant& value)>;
     int addObserver(const QString& key, Observer observer);
     void removeObserver(int token);
@@ -88,6 +91,7 @@ signals:
 
 private:
     void announce(const QString& key, const QVariant& before);
+    bool isObserving(int token) const;
 
     std::unique_ptr<QSettings> settings_;
     QVariantMap registered_;
@@ -95,6 +99,7 @@ private:
         QString key;
         Observer observer;
     };
+    mutable std::mutex observersMutex_;
     QHash<int, Registration> observers_;
     int nextToken_ = 1;
 };

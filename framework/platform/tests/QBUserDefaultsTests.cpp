@@ -6,6 +6,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 class UserDefaults : public testing::Test {
@@ -93,6 +97,31 @@ TEST_F(UserDefaults, ObserversHearOnlyRealChangesOfTheirKey)
 
     EXPECT_EQ(heard, (QVariantList{qint64(3), 2}));
     EXPECT_EQ(signalled, (QStringList{"size", "other", "size", "size"}));
+}
+
+// Objects made on workers (a document's copies) observe defaults as they are made and
+// stop when they go, while other threads do the same.
+TEST_F(UserDefaults, ObserversComeAndGoFromManyThreadsAndEachKeptOneHearsOnce)
+{
+    QBUserDefaults defaults(file());
+    constexpr int Threads = 4;
+    constexpr int Rounds = 2000;
+    std::atomic<int> heard{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < Rounds; ++i) {
+                const int token = defaults.addObserver("size", [&](const QVariant&) { ++heard; });
+                if (i % 2)
+                    defaults.removeObserver(token);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+
+    defaults.setInteger(7, "size");
+    EXPECT_EQ(heard.load(), Threads * Rounds / 2);
 }
 
 TEST_F(UserDefaults, ArchivedObjectsRoundTripAndRemove)
