@@ -375,23 +375,29 @@ QString stringForEmbeddingInHTML(const QString& text)
 {
     QString result;
     result.reserve(text.size() + text.size() / 8);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        switch (c.unicode()) {
-        case '<': result += QLatin1String("&lt;"); break;
-        case '>': result += QLatin1String("&gt;"); break;
-        case '&': result += QLatin1String("&amp;"); break;
-        case '"': result += QLatin1String("&quot;"); break;
-        case '\'': result += QLatin1String("&apos;"); break;
+    const QStringView view(text);
+    // The plain runs between the characters to escape are copied whole: a log holds
+    // the beginning of an export, tens of thousands of characters.
+    qsizetype plainFrom = 0;
+    for (qsizetype i = 0; i < view.size(); ++i) {
+        QLatin1String escaped;
+        switch (view[i].unicode()) {
+        case '<': escaped = QLatin1String("&lt;"); break;
+        case '>': escaped = QLatin1String("&gt;"); break;
+        case '&': escaped = QLatin1String("&amp;"); break;
+        case '"': escaped = QLatin1String("&quot;"); break;
+        case '\'': escaped = QLatin1String("&apos;"); break;
         case '\r':
-            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            result += QLatin1String("<br>");
-            break;
-        case '\n': result += QLatin1String("<br>"); break;
-        default: result += c;
+        case '\n': escaped = QLatin1String("<br>"); break;
+        default: continue;
         }
+        result += view.sliced(plainFrom, i - plainFrom);
+        result += escaped;
+        if (view[i] == u'\r' && i + 1 < view.size() && view[i + 1] == u'\n')
+            ++i;
+        plainFrom = i + 1;
     }
+    result += view.sliced(plainFrom);
     return result;
 }
 } // namespace QB

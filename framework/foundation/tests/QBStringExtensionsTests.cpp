@@ -142,6 +142,9 @@ TEST(QBStringExtensions, HTMLEscapingIsOnePass)
     EXPECT_EQ(QB::stringForEmbeddingInHTML("a<b\r\n\"c\""), "a&lt;b<br>&quot;c&quot;");
     EXPECT_EQ(QB::stringForEmbeddingInHTML("&lt; 'x' >\n\r\r\n"), "&amp;lt; &apos;x&apos; &gt;<br><br><br>");
     EXPECT_EQ(QB::stringForEmbeddingInHTML(""), "");
+    EXPECT_EQ(QB::stringForEmbeddingInHTML("plain text"), "plain text");
+    EXPECT_EQ(QB::stringForEmbeddingInHTML("end\r"), "end<br>");
+    EXPECT_EQ(QB::stringForEmbeddingInHTML(QStringLiteral("caf\u00e9 \U0001F600<z>tail")), QStringLiteral("caf\u00e9 \U0001F600&lt;z&gt;tail"));
 }
 
 TEST(QBStringExtensions, EntityDecoding)
