@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
 
 #include "accounts/ZVAccount.h"
@@ -200,7 +201,8 @@ TEST_F(ZVExportDataHandlerTest, TheLogShowsTheBeginningOfALargeExportAndItsSize)
     EXPECT_GT(handler->data().size(), ZVExportTextSink::LogTextLimit);
     EXPECT_LT(handler->log().size(), 2 * ZVExportTextSink::LogTextLimit);
     EXPECT_TRUE(handler->log().contains(QStringLiteral("Transaction &lt;")));
-    EXPECT_FALSE(handler->log().contains(QStringLiteral("Transaction <")));
+    // No name's "<" comes through raw; the log's own "<br>" may follow a cut name.
+    EXPECT_FALSE(handler->log().contains(QRegularExpression(QStringLiteral("<\\d"))));
     EXPECT_TRUE(handler->log().contains(QString::number(handler->data().size()) + QStringLiteral(" bytes")));
 }
 
