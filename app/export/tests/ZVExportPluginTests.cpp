@@ -446,8 +446,9 @@ TEST_F(ZVExportPluginTest, FormattedValuesAreThoseEachFieldReadsAlone)
     auto expectSame = [](const ZVExportedValues& values, const QString& field, const std::optional<QVariant>& alone) {
         const bool found = values.contains(field);
         EXPECT_EQ(found, alone.has_value()) << qPrintable(field);
-        if (found && alone)
+        if (found && alone) {
             EXPECT_EQ(values.value(field).toString(), alone->toString()) << qPrintable(field);
+        }
     };
     int compared = 0;
     for (const std::shared_ptr<ZVExportedAccount>& account : accounts) {

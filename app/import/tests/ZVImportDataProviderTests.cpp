@@ -392,8 +392,9 @@ TEST_F(ZVImportDataProviderTest, FileURLsGiveTheSameStatusesAsDownloads)
         EXPECT_EQ(fetch(provider), 1) << test.url.toString().toStdString();
         EXPECT_EQ(provider->status(), test.status) << test.url.toString().toStdString();
         EXPECT_EQ(!provider->log().isEmpty(), test.logged) << provider->log().toStdString();
-        if (test.status == ZVImportDataProvider::Failed && test.logged)
+        if (test.status == ZVImportDataProvider::Failed && test.logged) {
             EXPECT_TRUE(provider->log().endsWith("The statement could not be obtained.<br>"));
+        }
     }
 }
 

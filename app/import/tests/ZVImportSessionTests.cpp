@@ -182,8 +182,9 @@ TEST_F(ZVImportSessionTest, AStatementFileGoesIntoTheDocumentAndOneUndoTakesItOu
     ASSERT_TRUE(reopened);
     EXPECT_EQ(amountsOf(reopened), QStringList({"-20", "-7.5", "42"}));
     for (const ZVTransaction* transaction : reopened->transactions()) {
-        if (transaction->amount() == decimal("-20"))
+        if (transaction->amount() == decimal("-20")) {
             EXPECT_EQ(transaction->status(), ZVTransactionStatus::importedStatus()) << "the reconciled line updated its status";
+        }
     }
     EXPECT_EQ(manager->objectsOfClass(ZVURLImportDataProvider::staticClass()).size(), 0);
 }
