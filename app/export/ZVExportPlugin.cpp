@@ -1272,18 +1272,12 @@ void ZVExportPlugin::checkRecord(const ZVAbstractTransaction* transaction, const
             // A text of few values, read through its getter: no value, or a text checked already,
             // decides nothing new (most records give the one before gave).
             if (byGetters && prepared->reading == Reading::Choice && !prepared->firstObject) {
-                QString read;
-                const auto* stored = prepared->property->getAddress
-                                         ? static_cast<const QString*>(prepared->property->getAddress(*source))
-                                         : nullptr;
-                if (!stored) {
-                    prepared->property->getExact(*source, &read);
-                    stored = &read;
-                }
-                if (stored->isNull() || (prepared->hasLastCheckedText && *stored == prepared->lastCheckedText))
+                QString scratch;
+                const QString& stored = prepared->property->exactValue(*source, scratch);
+                if (stored.isNull() || (prepared->hasLastCheckedText && stored == prepared->lastCheckedText))
                     continue;
-                if (prepared->checked.contains(*stored)) {
-                    prepared->lastCheckedText = *stored;
+                if (prepared->checked.contains(stored)) {
+                    prepared->lastCheckedText = stored;
                     prepared->hasLastCheckedText = true;
                     continue;
                 }

@@ -183,6 +183,17 @@ struct QBProperty {
         getExact(object, out);
         return true;
     }
+    // The getter's value, for a caller that knows the property has an exact getter of
+    // type T: the stored value itself for a getter by reference (no copy), else the value
+    // read into *scratch.
+    template <class T>
+    const T& exactValue(const QBRuntimeObject& object, T& scratch) const
+    {
+        if (getAddress)
+            return *static_cast<const T*>(getAddress(object));
+        getExact(object, &scratch);
+        return scratch;
+    }
     // The stored value itself when the property has a getter by reference of type T;
     // nullptr otherwise.
     template <class T>

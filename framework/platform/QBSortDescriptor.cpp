@@ -436,9 +436,9 @@ DescriptorKeys keysFromValues(const QBSortDescriptor& descriptor, Family family,
     return out;
 }
 
-// How a property's value is read without a QVariant, if it can be: through the
-// reference its getter returns (no copy), or into a value of the property's type.
-enum class ExactRead : quint8 { None, TextAt, Text, DecimalAt, Decimal, InstantAt, Instant, Integer };
+// The type a property's value is read in without a QVariant, if it can be (through the
+// reference its getter returns when it returns one: no copy).
+enum class ExactRead : quint8 { None, Text, Decimal, Instant, Integer };
 
 // One descriptor's direct reads: the property the reader would call for an object and
 // how it is read, resolved once per C++ class of the objects (a shown list's rows are
@@ -468,15 +468,14 @@ public:
 private:
     static ExactRead readOf(const QBProperty& property)
     {
-        const bool byReference = bool(property.getAddress);
         if (!property.getExact)
             return ExactRead::None;
         if (property.type == QMetaType::fromType<QString>())
-            return byReference ? ExactRead::TextAt : ExactRead::Text;
+            return ExactRead::Text;
         if (property.type == QMetaType::fromType<QBDecimal>())
-            return byReference ? ExactRead::DecimalAt : ExactRead::Decimal;
+            return ExactRead::Decimal;
         if (property.type == QMetaType::fromType<QDateTime>())
-            return byReference ? ExactRead::InstantAt : ExactRead::Instant;
+            return ExactRead::Instant;
         if (property.type == QMetaType::fromType<qint64>())
             return ExactRead::Integer;
         return ExactRead::None;
@@ -498,31 +497,21 @@ bool collect(KeyCollector& collector, qsizetype i, DirectReads& direct, const QB
     ExactRead how = ExactRead::None;
     if (const QBProperty* property = object ? direct.propertyFor(*object, how) : nullptr) {
         switch (how) {
-        case ExactRead::TextAt:
-            return collector.addText(i, *static_cast<const QString*>(property->getAddress(*object)));
         case ExactRead::Text: {
-            QString text;
-            property->getExact(*object, &text);
-            return collector.addText(i, text);
+            QString scratch;
+            return collector.addText(i, property->exactValue(*object, scratch));
         }
-        case ExactRead::DecimalAt:
-            return collector.addDecimal(i, *static_cast<const QBDecimal*>(property->getAddress(*object)));
         case ExactRead::Decimal: {
-            QBDecimal number;
-            property->getExact(*object, &number);
-            return collector.addDecimal(i, number);
+            QBDecimal scratch;
+            return collector.addDecimal(i, property->exactValue(*object, scratch));
         }
-        case ExactRead::InstantAt:
-            return collector.addInstant(i, *static_cast<const QDateTime*>(property->getAddress(*object)));
         case ExactRead::Instant: {
-            QDateTime when;
-            property->getExact(*object, &when);
-            return collector.addInstant(i, when);
+            QDateTime scratch;
+            return collector.addInstant(i, property->exactValue(*object, scratch));
         }
         case ExactRead::Integer: {
-            qint64 number = 0;
-            property->getExact(*object, &number);
-            return collector.addInteger(i, number);
+            qint64 scratch = 0;
+            return collector.addInteger(i, property->exactValue(*object, scratch));
         }
         case ExactRead::None:
             break;

@@ -523,14 +523,8 @@ void appendColumn(QBBoundRow& row, const QBStoredColumn& column, const QVariant&
 template <class T, class Append>
 void appendExact(const QBProperty& property, const QBDatabaseObject& object, Append&& append)
 {
-    // A getter by reference lends its value: no copy of it for the row.
-    if (property.getAddress) {
-        append(*static_cast<const T*>(property.getAddress(object)));
-        return;
-    }
-    T value{};
-    property.getExact(object, &value);
-    append(value);
+    T scratch{};
+    append(property.exactValue(object, scratch));
 }
 
 // How prepareBlock writes one bound column of a class: straight from the getter in
