@@ -67,8 +67,7 @@ bool QBObjectSlabRegistry::insert(std::uintptr_t block)
     if (found)
         return false;
     // An address in the top bits (a wider address space) leaves the tags the alignment bits alone.
-    if (!Table::fits(blockAt(block), tagMask_))
-        tagMask_ = Table::narrowed(std::span<quint64>(table_.get(), capacity_), tagMask_);
+    tagMask_ = Table::admitting(std::span<quint64>(table_.get(), capacity_), blockAt(block), tagMask_);
     table_[at] = Table::slotOf(blockAt(block), hashOfAddress(block), tagMask_);
     ++size_;
     return true;

@@ -177,27 +177,29 @@ static_assert(NodeTable::WideTags == 0xFFFF000000000007ULL, "the map starts with
 
 } // namespace
 
+qsizetype QBObserverObjectsMap::probe(const QBRuntimeObject* object, quint64 hash, bool& found) const
+{
+    return NodeTable::walk(
+        std::span<const Slot>(slots_), hash, tagMask_,
+        [object](const QBObserverObject& node) { return node.representedObject() == object; }, found);
+}
+
 QBObserverObject* QBObserverObjectsMap::objectForKey(const QBRuntimeObject* object) const
 {
     bool found = false;
-    const qsizetype index = NodeTable::walk(
-        std::span<const Slot>(slots_), hashOfObject(object), tagMask_,
-        [object](const QBObserverObject& node) { return node.representedObject() == object; }, found);
+    const qsizetype index = probe(object, hashOfObject(object), found);
     return found ? NodeTable::entryIn(slots_[size_t(index)], tagMask_) : nullptr;
 }
 
 QBObserverObject* QBObserverObjectsMap::insert(QBObserverObject* node)
 {
-    if (!NodeTable::fits(node, tagMask_ & NodeTable::TopBits))
-        tagMask_ = NodeTable::narrowed(slots_, tagMask_);
+    tagMask_ = NodeTable::admitting(slots_, node, tagMask_);
     if (const size_t grown = NodeTable::slotsToAddOne(slots_.size(), size_))
         rehash(grown);
     const QBRuntimeObject* object = node->representedObject();
     const quint64 hash = hashOfObject(object);
     bool found = false;
-    const qsizetype index = NodeTable::walk(
-        std::span<const Slot>(slots_), hash, tagMask_,
-        [object](const QBObserverObject& held) { return held.representedObject() == object; }, found);
+    const qsizetype index = probe(object, hash, found);
     if (found)
         return NodeTable::entryIn(slots_[size_t(index)], tagMask_);
     slots_[size_t(index)] = NodeTable::slotOf(node, hash, tagMask_);
@@ -208,9 +210,7 @@ QBObserverObject* QBObserverObjectsMap::insert(QBObserverObject* node)
 void QBObserverObjectsMap::remove(const QBRuntimeObject* object)
 {
     bool found = false;
-    const qsizetype index = NodeTable::walk(
-        std::span<const Slot>(slots_), hashOfObject(object), tagMask_,
-        [object](const QBObserverObject& node) { return node.representedObject() == object; }, found);
+    const qsizetype index = probe(object, hashOfObject(object), found);
     if (!found)
         return;
     NodeTable::eraseAt(slots_, size_t(index), tagMask_);
@@ -231,11 +231,7 @@ void QBObserverObjectsMap::prefetch(const QBRuntimeObject* object) const
 
 void QBObserverObjectsMap::rehash(size_t slotCount)
 {
-    const std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slotCount, 0));
-    for (const Slot slot : old)
-        if (slot)
-            NodeTable::place(slots_, slot,
-                             NodeTable::homeIn(MappedNodes::hashOf(*NodeTable::entryIn(slot, tagMask_)), slotCount));
+    NodeTable::rehash(slots_, slotCount, tagMask_);
 }
 
 // The filter of one pass: a predicate is prepared once per class of the objects it

@@ -121,6 +121,8 @@ private:
     // Fetches the slot an object's probe starts at.
     void prefetch(const QBRuntimeObject* object) const;
     void rehash(size_t slotCount);
+    // The slot of the object's node (found), or the empty slot that ends its run.
+    qsizetype probe(const QBRuntimeObject* object, quint64 hash, bool& found) const;
 
     std::vector<Slot> slots_;
     qsizetype size_ = 0;

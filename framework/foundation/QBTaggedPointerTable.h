@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <span>
+#include <utility>
+#include <vector>
 
 // The probing of a table that finds entries by their IDs without a copy of the
 // ID: each slot is one word, the entry's address with bits of its ID's hash (a
@@ -66,6 +68,20 @@ public:
         for (Slot& slot : table)
             slot &= ~(tagMask & TopBits);
         return tagMask & AlignmentBits;
+    }
+    // The mask under which the entry can be held: narrowed (every slot with it) when its
+    // address uses the top bits.
+    static Slot admitting(std::span<Slot> table, const Entry* entry, Slot tagMask)
+    {
+        return fits(entry, tagMask & TopBits) ? tagMask : narrowed(table, tagMask);
+    }
+    // The table made anew with slotCount slots, every entry placed from its home.
+    static void rehash(std::vector<Slot>& table, size_t slotCount, Slot tagMask)
+    {
+        const std::vector<Slot> old = std::exchange(table, std::vector<Slot>(slotCount, 0));
+        for (const Slot slot : old)
+            if (slot)
+                place(table, slot, homeIn(Traits::hashOf(*entryIn(slot, tagMask)), slotCount));
     }
 
     // The slot of the entry whose ID the probe looks for (found), or the empty

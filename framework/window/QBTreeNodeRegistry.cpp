@@ -37,8 +37,7 @@ QBTreeNode* QBTreeNodeRegistry::find(const QString& ID) const
 
 void QBTreeNodeRegistry::admit(const QBTreeNode* node)
 {
-    if (!Table::fits(node, tagMask_ & Table::TopBits))
-        tagMask_ = Table::narrowed(slots_, tagMask_);
+    tagMask_ = Table::admitting(slots_, node, tagMask_);
 }
 
 void QBTreeNodeRegistry::insert(QBTreeNode* node)
@@ -144,9 +143,5 @@ QList<QBTreeNode*> QBTreeNodeRegistry::values() const
 
 void QBTreeNodeRegistry::rehash(size_t slotCount)
 {
-    const std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slotCount, 0));
-    for (const Slot slot : old) {
-        if (slot)
-            Table::place(slots_, slot, Table::homeIn(RegisteredNodes::hashOf(*Table::entryIn(slot, tagMask_)), slotCount));
-    }
+    Table::rehash(slots_, slotCount, tagMask_);
 }
