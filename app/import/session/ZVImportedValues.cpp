@@ -89,30 +89,42 @@ qsizetype ZVImportedValues::liveFrom(qsizetype field) const
     return field;
 }
 
-// The hot lookup of the readers and the creation: one pass over the raw
-// units, comparing texts only when the lengths agree; fields counts the
-// live fields walked over when the key is absent.
-qsizetype ZVImportedValues::findWalking(QStringView key, qsizetype* fields) const
+template <class Visit>
+void ZVImportedValues::walkLiveFields(Visit&& visit) const
 {
     const auto* units = reinterpret_cast<const char16_t*>(units_.constData());
     const qsizetype size = units_.size();
     const auto lengthAt = [units](qsizetype at) { return (quint32(units[at]) << 16) | quint32(units[at + 1]); };
-    qsizetype count = 0;
     for (qsizetype field = 0; field < size;) {
         const quint32 keyWord = lengthAt(field);
         const qsizetype keyLength = qsizetype(keyWord & ~DeadBit);
         const quint32 valueLength = lengthAt(field + 2);
         const qsizetype keyAt = field + LengthUnits;
-        if (!(keyWord & DeadBit)) {
-            if (keyLength == key.size() && QStringView(units + keyAt, keyLength) == key)
-                return field;
-            ++count;
-        }
-        field = keyAt + keyLength + (valueLength == NullLength ? 0 : qsizetype(valueLength));
+        const qsizetype valueAt = keyAt + keyLength;
+        if (!(keyWord & DeadBit) && visit(field, QStringView(units + keyAt, keyLength), valueAt, valueLength))
+            return;
+        field = valueAt + (valueLength == NullLength ? 0 : qsizetype(valueLength));
     }
-    if (fields)
+}
+
+// The hot lookup of the readers and the creation: one pass over the raw
+// units, comparing texts only when the lengths agree; fields counts the
+// live fields walked over when the key is absent.
+qsizetype ZVImportedValues::findWalking(QStringView key, qsizetype* fields) const
+{
+    qsizetype count = 0;
+    qsizetype found = -1;
+    walkLiveFields([&](qsizetype field, QStringView fieldKey, qsizetype, quint32) {
+        if (fieldKey.size() == key.size() && fieldKey == key) {
+            found = field;
+            return true;
+        }
+        ++count;
+        return false;
+    });
+    if (found < 0 && fields)
         *fields = count;
-    return -1;
+    return found;
 }
 
 qsizetype ZVImportedValues::slotOf(QStringView key) const
@@ -248,29 +260,18 @@ void ZVImportedValues::views(const std::vector<QStringView>& keys, std::vector<Q
             views[i] = view(keys[i]);
         return;
     }
-    // One walk of the few fields over the raw units, as findWalking; a key asked twice
-    // gets the value twice. Lengths and first units are compared before the texts.
-    const auto* units = reinterpret_cast<const char16_t*>(units_.constData());
-    const qsizetype size = units_.size();
-    const auto lengthAt = [units](qsizetype at) { return (quint32(units[at]) << 16) | quint32(units[at + 1]); };
-    for (qsizetype field = 0; field < size;) {
-        const quint32 keyWord = lengthAt(field);
-        const qsizetype keyLength = qsizetype(keyWord & ~DeadBit);
-        const quint32 valueLength = lengthAt(field + 2);
-        const qsizetype keyAt = field + LengthUnits;
-        const qsizetype valueAt = keyAt + keyLength;
-        if (!(keyWord & DeadBit)) {
-            const QStringView key(units + keyAt, keyLength);
-            for (size_t i = 0; i < keys.size(); ++i) {
-                const QStringView asked = keys[i];
-                if (asked.size() != keyLength || (keyLength > 0 && asked.front() != key.front()) || asked != key)
-                    continue;
-                if (valueLength != NullLength && valueLength != 0)
-                    views[i] = QStringView(units + valueAt, qsizetype(valueLength));
-            }
+    // One walk of the few fields, as findWalking's; a key asked twice gets the value twice.
+    // Lengths and first units are compared before the texts.
+    walkLiveFields([&](qsizetype, QStringView key, qsizetype valueAt, quint32 valueLength) {
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const QStringView asked = keys[i];
+            if (asked.size() != key.size() || (!key.isEmpty() && asked.front() != key.front()) || asked != key)
+                continue;
+            if (valueLength != NullLength && valueLength != 0)
+                views[i] = QStringView(units_).sliced(valueAt, qsizetype(valueLength));
         }
-        field = valueAt + (valueLength == NullLength ? 0 : qsizetype(valueLength));
-    }
+        return false;
+    });
 }
 
 QString ZVImportedValues::encodedField(const QString& key, const QString& value)

@@ -119,6 +119,10 @@ private:
     qsizetype liveFrom(qsizetype field) const;
     qsizetype find(QStringView key) const;
     qsizetype findWalking(QStringView key, qsizetype* fields) const;
+    // Calls visit(field, key, valueAt, valueLength) for each live field in order until it
+    // answers true, reading the lengths straight from the units.
+    template <class Visit>
+    void walkLiveFields(Visit&& visit) const;
     // The slot holding key, or where it would go (negative: -1 - slot).
     qsizetype slotOf(QStringView key) const;
     void buildIndex(qsizetype fields);
