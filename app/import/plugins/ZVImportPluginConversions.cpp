@@ -118,6 +118,16 @@ std::function<bool(const Formatter&)> plainAmountsCheck()
     };
 }
 
+// A converter that works on a text of its own: the statement's characters are copied
+// for it (the date and number converters read them where they stand).
+template <class Convert>
+ZVImportValueConverter textConverter(Convert convert)
+{
+    return [convert = std::move(convert)](QStringView view, const ZVAbstractAccount* account) -> QVariant {
+        return convert(view.toString(), account);
+    };
+}
+
 // A number converter over a shared formatter: the text is checked and
 // prepared first; a refused text gives none, logged. Where the formatter
 // reads plain amounts alike (readsPlain), those skip its general reading.
@@ -232,14 +242,13 @@ ZVImportValueConverters ZVImportPlugin::transformersForDatabaseManager(QBDatabas
     for (const QString& keyPath : AmountKeyPaths)
         converters.insert(keyPath, amount);
 
-    converters.insert(QStringLiteral("amountSign"), [self](QStringView view, const ZVAbstractAccount*) -> QVariant {
-        const QString text = view.toString();
+    converters.insert(QStringLiteral("amountSign"), textConverter([self](const QString& text, const ZVAbstractAccount*) -> QVariant {
         // The raw text is never taken as a sign's name: only a mapping says what it means.
         if (!self)
             return {};
         const QString mapped = self->mappedValueForKey(mappingKey(ZVAmountSign::staticClassName(), text));
         return constantValue(mapped.isNull() ? nullptr : ZVAmountSign::constantWithName(mapped));
-    });
+    }));
 
     // The percentage formatter itself divides by 100 ("50" and "50 %" are one half).
     auto percentages = std::make_shared<QBPercentageFormatter>();
@@ -248,23 +257,20 @@ ZVImportValueConverters ZVImportPlugin::transformersForDatabaseManager(QBDatabas
     converters.insert(QStringLiteral("taxesRate"), percentage);
     converters.insert(QStringLiteral("ratio"), percentage);
 
-    converters.insert(QStringLiteral("status"), [self](QStringView view, const ZVAbstractAccount*) -> QVariant {
-        const QString text = view.toString();
+    converters.insert(QStringLiteral("status"), textConverter([self](const QString& text, const ZVAbstractAccount*) -> QVariant {
         return self ? constantValue(constantForText<ZVTransactionStatus>(*self.get(), text)) : QVariant();
-    });
+    }));
     converters.insert(QStringLiteral("investmentTransactionInfo.type"),
-                      [self](QStringView view, const ZVAbstractAccount*) -> QVariant {
-                          const QString text = view.toString();
+                      textConverter([self](const QString& text, const ZVAbstractAccount*) -> QVariant {
                           return self ? constantValue(constantForText<ZVInvestmentTransactionType>(*self.get(), text)) : QVariant();
-                      });
+                      }));
 
     auto categories = std::make_shared<QHash<QString, ZVCategory*>>();
     if (root) {
         QSet<const ZVCategory*> seen;
         mapCategories(root->categories(), {}, *categories, seen);
     }
-    converters.insert(QStringLiteral("category"), [self, categories](QStringView view, const ZVAbstractAccount*) -> QVariant {
-        const QString text = view.toString();
+    converters.insert(QStringLiteral("category"), textConverter([self, categories](const QString& text, const ZVAbstractAccount*) -> QVariant {
         const QString path = QB::stringByStandardizingObjectPathComponents(text);
         if (ZVCategory* category = categories->value(path))
             return qbWrap(category);
@@ -273,7 +279,7 @@ ZVImportValueConverters ZVImportPlugin::transformersForDatabaseManager(QBDatabas
         const QString mapped = self->mappedValueForKey(mappingKey(QStringLiteral("ZVCategory"), path));
         ZVCategory* category = mapped.isNull() ? nullptr : categories->value(QB::stringByStandardizingObjectPathComponents(mapped));
         return category ? qbWrap(category) : QVariant();
-    });
+    }));
 
     auto securities = std::make_shared<QHash<QString, ZVSecurity*>>();
     if (root) {
@@ -281,29 +287,27 @@ ZVImportValueConverters ZVImportPlugin::transformersForDatabaseManager(QBDatabas
             securities->insert(security->name(), security);
     }
     converters.insert(QStringLiteral("investmentTransactionInfo.security"),
-                      [self, securities](QStringView view, const ZVAbstractAccount*) -> QVariant {
-                          const QString text = view.toString();
+                      textConverter([self, securities](const QString& text, const ZVAbstractAccount*) -> QVariant {
                           ZVSecurity* security = securities->value(text);
                           if (!security && self) {
                               const QString mapped = self->mappedValueForKey(mappingKey(QStringLiteral("ZVSecurity"), text));
                               security = mapped.isNull() ? nullptr : securities->value(mapped);
                           }
                           return security ? qbWrap(security) : QVariant();
-                      });
+                      }));
 
     auto shares = std::make_shared<QBNumberFormatter>();
     applySeparators(*shares, separators);
     converters.insert(QStringLiteral("investmentTransactionInfo.shares"), numberConverter<QBNumberFormatter>(shares, separators, {}, [](const QBNumberFormatter&) { return true; }));
 
-    const ZVImportValueConverter boolean = [self](QStringView view, const ZVAbstractAccount*) -> QVariant {
-        const QString text = view.toString();
+    const ZVImportValueConverter boolean = textConverter([self](const QString& text, const ZVAbstractAccount*) -> QVariant {
         const QBBoolean* constant = QBBoolean::constantWithName(text);
         if (!constant && self) {
             const QString mapped = self->mappedValueForKey(mappingKey(QBBoolean::staticClassName(), text));
             constant = mapped.isNull() ? nullptr : QBBoolean::constantWithName(mapped);
         }
         return constant ? QVariant(int(constant->value())) : QVariant();
-    };
+    });
     for (const QString& keyPath : BooleanKeyPaths)
         converters.insert(keyPath, boolean);
 
@@ -316,15 +320,14 @@ ZVImportValueConverters ZVImportPlugin::transformersForDatabaseManager(QBDatabas
                 invoices->insert(number, invoice);
         }
     }
-    converters.insert(QStringLiteral("invoice"), [self, invoices](QStringView view, const ZVAbstractAccount*) -> QVariant {
-        const QString text = view.toString();
+    converters.insert(QStringLiteral("invoice"), textConverter([self, invoices](const QString& text, const ZVAbstractAccount*) -> QVariant {
         ZVInvoice* invoice = invoices->value(text);
         if (!invoice && self) {
             const QString mapped = self->mappedValueForKey(mappingKey(QStringLiteral("ZVInvoice"), text));
             invoice = mapped.isNull() ? nullptr : invoices->value(mapped);
         }
         return invoice ? qbWrap(invoice) : QVariant();
-    });
+    }));
     return converters;
 }
 
