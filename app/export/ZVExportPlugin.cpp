@@ -345,18 +345,13 @@ struct PlainText {
     }
 };
 
-// Dates as the formatter writes them. Transactions share few days: each instant is turned
-// into the user's calendar (a time-zone look-up in the C library) once per run, within a bound.
-// The texts sit in a table indexed by the instant's hash, one instant per slot (a slot another
-// instant takes is formatted again): one probe per date, where a hash of nodes takes several.
 // A pattern of numeric day, month and year fields between ASCII separators, written digit by digit
 // as the locale writes it when its digits are ASCII: a missed date costs its calendar time, not
 // the locale's general formatting. Any other pattern is left to the formatter.
 class NumericDatePattern {
 public:
-    // The room of a date's text, and the most a part writes (a four-digit year).
+    // The room of a date's text.
     static constexpr qsizetype MostUnits = 64;
-    static constexpr qsizetype MostUnitsOfAPart = 4;
 
     static std::optional<NumericDatePattern> of(const QString& pattern, const QLocale& locale)
     {
@@ -383,9 +378,6 @@ public:
             }
             i = end;
         }
-        // A pattern of more parts than the text's room is the formatter's.
-        if (qsizetype(numeric.parts_.size()) > MostUnits / MostUnitsOfAPart)
-            return std::nullopt;
         return numeric;
     }
 
@@ -407,7 +399,8 @@ public:
             units[size++] = char16_t(u'0' + value % 10);
         };
         for (const Part& part : parts_) {
-            if (size + 4 > qsizetype(std::size(units)))
+            // A part writes four units at most; a text longer than the room is the formatter's.
+            if (size + 4 > MostUnits)
                 return std::nullopt;
             switch (part.kind) {
             case Part::Year4:
@@ -445,6 +438,10 @@ private:
     std::vector<Part> parts_;
 };
 
+// Dates as the formatter writes them. Transactions share few days: each instant is turned
+// into the user's calendar (a time-zone look-up in the C library) once per run, within a bound.
+// The texts sit in a table indexed by the instant's hash, one instant per slot (a slot another
+// instant takes is formatted again): one probe per date, where a hash of nodes takes several.
 struct DateText {
     static constexpr int SlotBits = 14;
     struct Slot {
