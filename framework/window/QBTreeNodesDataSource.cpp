@@ -794,14 +794,11 @@ QBTreeNode* QBTreeNodesDataSource::addRebuiltTopLevelNode(QBRuntimeObject* objec
     // list without the lists of one that the general path makes.
     QBTreeNode* node = adoptNodeRegisteredLater(createNodeWithRepresentedObject(object));
     // Asked once per row: after the first row nothing waits and the reload is open.
-    const bool deferred = pendingMoves_.active || pendingRun_.active || pendingRemoval_.active
-        || !topLevelSplices_.removed.empty() || !topLevelSplices_.added.empty() || !reorderings_.empty();
-    if (deferred) {
+    if (hasDeferredChanges()) {
         flushDeferredChanges();
         finishReorderings();
     }
-    if (!resetOpen_)
-        noteUnannouncedChange();
+    noteUnannouncedChange();
     insertTopLevelNode(index, node);
     return node;
 }
@@ -885,6 +882,12 @@ void QBTreeNodesDataSource::flushPendingRemovals()
     unregisterNodes(run.nodes);
     removedNodes_ += run.nodes;
     noteAnnouncedRun();
+}
+
+bool QBTreeNodesDataSource::hasDeferredChanges() const
+{
+    return pendingMoves_.active || pendingRun_.active || pendingRemoval_.active || !topLevelSplices_.removed.empty()
+           || !topLevelSplices_.added.empty() || !reorderings_.empty();
 }
 
 void QBTreeNodesDataSource::flushDeferredChanges()

@@ -423,6 +423,8 @@ private:
     void flushPendingInsertions();
     // Ends the deferred moves and the pending addition run.
     void flushDeferredChanges();
+    // Whether flushDeferredChanges or finishReorderings has anything to do.
+    bool hasDeferredChanges() const;
     void moveWithinList(QList<QBTreeNode*>& list, qint64 from, qint64 to);
     void finishReorderings();
     struct PendingRemoval {
