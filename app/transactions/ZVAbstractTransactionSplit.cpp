@@ -387,10 +387,6 @@ QBDecimal ZVAbstractTransactionSplit::amountWithoutTaxes() const
 
 QBDecimal ZVAbstractTransactionSplit::taxes() const
 {
-    // Nearly every split of its own amounts stores neither value: it has no amount without taxes,
-    // told without working it out.
-    if (!isInProportionalTransaction() && A::isMissing(rawAmountWithoutTaxes()) && A::isMissing(rawTaxesRate()))
-        return QBDecimal::notANumber();
     const QBDecimal withoutTaxes = amountWithoutTaxes();
     if (A::isMissing(withoutTaxes))
         return QBDecimal::notANumber();
