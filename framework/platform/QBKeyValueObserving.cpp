@@ -468,10 +468,10 @@ namespace {
 // free list: a row's state costs its own size and no trip through malloc, which a
 // million small allocations made and freed in turn slow down the most. Locked, since
 // an observed object may die on another thread; a spin lock, as it is held for a few
-// instructions and another thread seldom wants it (observation is the main thread's). A block goes back to the system with
-// its last slot, except one kept empty, so that observing and dropping one object in
-// turn does not make and free a block each time. Builds with AddressSanitizer take
-// the global allocator, so that it sees every state.
+// instructions and another thread seldom wants it (observation is the main thread's).
+// A block goes back to the system with its last slot, except one kept empty, so that
+// observing and dropping one object in turn does not make and free a block each time.
+// Builds with AddressSanitizer take the global allocator, so that it sees every state.
 class StatePool {
 public:
     static StatePool& instance()

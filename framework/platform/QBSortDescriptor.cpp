@@ -792,10 +792,10 @@ bool radixSortRecords(std::vector<SortRecord>& records)
     };
     // The two keys fit one: with the place too, or sorted stably from the list's order.
     const bool withPlace = total <= 64;
+    const int placeBits = withPlace ? inputWidth : 0;
     std::vector<Keyed> keyed(n);
     for (size_t i = 0; i < n; ++i) {
         const SortRecord& record = records[i];
-        const int placeBits = withPlace ? inputWidth : 0;
         const Keyed entry = {shifted(digitsOf(record, 0), width[1] + placeBits) | shifted(digitsOf(record, 1), placeBits)
                                  | (withPlace ? quint64(record.input) : 0),
                              quint32(i)};
