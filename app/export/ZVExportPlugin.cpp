@@ -1269,15 +1269,17 @@ void ZVExportPlugin::checkRecord(const ZVAbstractTransaction* transaction, const
             // A text of few values, read through its getter: no value, or a text checked already,
             // decides nothing new (most records give the one before gave).
             if (byGetters && prepared->reading == Reading::Choice && !prepared->firstObject) {
-                QString scratch;
-                const QString& stored = prepared->property->exactValue(*source, scratch);
-                if (stored.isNull() || (prepared->hasLastCheckedText && stored == prepared->lastCheckedText))
-                    continue;
-                if (prepared->checked.contains(stored)) {
+                const bool decided = prepared->property->withExactValue<QString>(*source, [&](const QString& stored) {
+                    if (stored.isNull() || (prepared->hasLastCheckedText && stored == prepared->lastCheckedText))
+                        return true;
+                    if (!prepared->checked.contains(stored))
+                        return false;
                     prepared->lastCheckedText = stored;
                     prepared->hasLastCheckedText = true;
+                    return true;
+                });
+                if (decided)
                     continue;
-                }
             }
             std::optional<QVariant> read;
             if (byPointer) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 // The hash of a key in the property tables (FNV-1a over the UTF-16 units):
@@ -183,16 +184,17 @@ struct QBProperty {
         getExact(object, out);
         return true;
     }
-    // The getter's value, for a caller that knows the property has an exact getter of
-    // type T: the stored value itself for a getter by reference (no copy), else the value
-    // read into *scratch.
-    template <class T>
-    const T& exactValue(const QBRuntimeObject& object, T& scratch) const
+    // use(value) with the getter's value, for a caller that knows the property has an
+    // exact getter of type T: the stored value itself for a getter by reference (no copy,
+    // and no T made), else the value read into a T of its own.
+    template <class T, class Use>
+    decltype(auto) withExactValue(const QBRuntimeObject& object, Use&& use) const
     {
         if (getAddress)
-            return *static_cast<const T*>(getAddress(object));
-        getExact(object, &scratch);
-        return scratch;
+            return use(*static_cast<const T*>(getAddress(object)));
+        T value{};
+        getExact(object, &value);
+        return use(std::as_const(value));
     }
     // The stored value itself when the property has a getter by reference of type T;
     // nullptr otherwise.

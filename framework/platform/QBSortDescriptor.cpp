@@ -497,22 +497,16 @@ bool collect(KeyCollector& collector, qsizetype i, DirectReads& direct, const QB
     ExactRead how = ExactRead::None;
     if (const QBProperty* property = object ? direct.propertyFor(*object, how) : nullptr) {
         switch (how) {
-        case ExactRead::Text: {
-            QString scratch;
-            return collector.addText(i, property->exactValue(*object, scratch));
-        }
-        case ExactRead::Decimal: {
-            QBDecimal scratch;
-            return collector.addDecimal(i, property->exactValue(*object, scratch));
-        }
-        case ExactRead::Instant: {
-            QDateTime scratch;
-            return collector.addInstant(i, property->exactValue(*object, scratch));
-        }
-        case ExactRead::Integer: {
-            qint64 scratch = 0;
-            return collector.addInteger(i, property->exactValue(*object, scratch));
-        }
+        case ExactRead::Text:
+            return property->withExactValue<QString>(*object, [&](const QString& text) { return collector.addText(i, text); });
+        case ExactRead::Decimal:
+            return property->withExactValue<QBDecimal>(*object,
+                                                       [&](const QBDecimal& number) { return collector.addDecimal(i, number); });
+        case ExactRead::Instant:
+            return property->withExactValue<QDateTime>(*object,
+                                                       [&](const QDateTime& when) { return collector.addInstant(i, when); });
+        case ExactRead::Integer:
+            return property->withExactValue<qint64>(*object, [&](qint64 number) { return collector.addInteger(i, number); });
         case ExactRead::None:
             break;
         }

@@ -523,8 +523,7 @@ void appendColumn(QBBoundRow& row, const QBStoredColumn& column, const QVariant&
 template <class T, class Append>
 void appendExact(const QBProperty& property, const QBDatabaseObject& object, Append&& append)
 {
-    T scratch{};
-    append(property.exactValue(object, scratch));
+    property.withExactValue<T>(object, append);
 }
 
 // How prepareBlock writes one bound column of a class: straight from the getter in
