@@ -177,7 +177,8 @@ static_assert(NodeTable::WideTags == 0xFFFF000000000007ULL, "the map starts with
 
 } // namespace
 
-qsizetype QBObserverObjectsMap::probe(const QBRuntimeObject* object, quint64 hash, bool& found) const
+// Inlined into each lookup: it is the whole of a lookup's work, asked once per row.
+Q_ALWAYS_INLINE qsizetype QBObserverObjectsMap::probe(const QBRuntimeObject* object, quint64 hash, bool& found) const
 {
     return NodeTable::walk(
         std::span<const Slot>(slots_), hash, tagMask_,
