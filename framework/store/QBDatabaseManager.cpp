@@ -29,6 +29,7 @@
 #include "platform/QBUndoManager.h"
 #include "store/QBDatabaseChangesSnapshot.h"
 #include "store/QBDatabaseSchema.h"
+#include "store/QBDeferredIndexes.h"
 #include "store/QBDocumentSynchronizationHandler.h"
 #include "store/QBPluginsManager.h"
 
@@ -1268,6 +1269,26 @@ private:
     QHash<QString, size_t> byText_;
 };
 
+// The rows that the save inserts into each table. The inserts of one class share
+// one text, so each class's table is read once, from its first object.
+QHash<QString, qint64> insertedRowsByTable(const QList<QBDatabaseChange>& changes)
+{
+    QHash<const void*, std::pair<const QBDatabaseObject*, qint64>> byText;
+    for (const QBDatabaseChange& change : changes) {
+        // Only an insert carries its object, for the row id it receives.
+        if (!change.object())
+            continue;
+        auto& entry = byText[change.sql().constData()];
+        if (!entry.first)
+            entry.first = change.object();
+        ++entry.second;
+    }
+    QHash<QString, qint64> byTable;
+    for (const auto& [object, rows] : std::as_const(byText))
+        byTable[object->storedClass().table()] += rows;
+    return byTable;
+}
+
 } // namespace
 
 bool QBDatabaseManager::saveChanges(const QList<QBDatabaseChange>& changes, QBError* error)
@@ -1287,8 +1308,17 @@ bool QBDatabaseManager::executeChanges(const QList<QBDatabaseChange>& changes, Q
     if (!executeStatements(QStringLiteral("BEGIN TRANSACTION"), &failure)) {
         messages.append(failure.message());
     } else {
+        QBDeferredIndexes indexes(database(), ownSchema(nullptr));
+        const QHash<QString, qint64> insertsByTable = insertedRowsByTable(changes);
+        for (auto it = insertsByTable.cbegin(); it != insertsByTable.cend(); ++it)
+            indexes.deferFor(it.key(), it.value());
+        // A drop that failed on I/O may have ended the transaction: nothing more may run on its own.
+        if (sqlite3_get_autocommit(database()))
+            messages.append(QStringLiteral("The save's transaction ended before its first statement"));
         QBSaveStatements statements(*this);
         for (const QBDatabaseChange& change : changes) {
+            if (!messages.isEmpty() && sqlite3_get_autocommit(database()))
+                break;
             QBError stepError;
             QBSaveStatements::Statement* statement = statements.statementFor(change.sql(), &stepError);
             if (!statement) {
@@ -1316,6 +1346,8 @@ bool QBDatabaseManager::executeChanges(const QList<QBDatabaseChange>& changes, Q
             if (executed && change.object() && statement->inserts)
                 inserted.emplace_back(change.object(), sqlite3_last_insert_rowid(database()));
         }
+        if (messages.isEmpty() && !indexes.rebuild(&failure))
+            messages.append(failure.message());
         if (messages.isEmpty() && !executeStatements(QStringLiteral("COMMIT TRANSACTION"), &failure))
             messages.append(failure.message());
         if (!messages.isEmpty() && !sqlite3_get_autocommit(database()))

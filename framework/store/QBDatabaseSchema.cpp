@@ -102,6 +102,7 @@ std::shared_ptr<const QBDatabaseSchema> QBDatabaseSchema::fromStatementsFiles(co
         else if (entry.type == QLatin1String("trigger") || entry.type == QLatin1String("view"))
             schema->others_.insert(entry.name.toLower(), entry);
     }
+    schema->plainIndexes_ = readPlainIndexes(handle, problem);
     cache.insert(key, schema);
     return schema;
 }
@@ -120,6 +121,25 @@ QHash<QString, QBDatabaseSchema::Entry> QBDatabaseSchema::readEntries(sqlite3* d
     if (result != SQLITE_DONE && problem)
         *problem = QString::fromUtf8(sqlite3_errmsg(database));
     return entries;
+}
+
+QHash<QString, QList<QBDatabaseSchema::Index>> QBDatabaseSchema::readPlainIndexes(sqlite3* database, QString* problem)
+{
+    QHash<QString, QList<Index>> indexes;
+    // An automatic index (a UNIQUE or PRIMARY KEY column's) has no text.
+    Statement statement = prepare(database,
+                                  "SELECT m.name, m.tbl_name, m.sql FROM sqlite_master AS m WHERE m.type = 'index' "
+                                  "AND m.sql IS NOT NULL AND NOT EXISTS (SELECT 1 FROM pragma_index_list(m.tbl_name) AS l "
+                                  "WHERE l.name = m.name AND l.\"unique\")",
+                                  problem);
+    if (!statement)
+        return indexes;
+    int result = SQLITE_ROW;
+    while ((result = sqlite3_step(statement.get())) == SQLITE_ROW)
+        indexes[text(statement.get(), 1).toLower()].append({text(statement.get(), 0), text(statement.get(), 2)});
+    if (result != SQLITE_DONE && problem)
+        *problem = QString::fromUtf8(sqlite3_errmsg(database));
+    return indexes;
 }
 
 QList<QBDatabaseSchema::Column> QBDatabaseSchema::readColumns(sqlite3* database, const QString& table, QString* problem)

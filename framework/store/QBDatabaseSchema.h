@@ -23,6 +23,11 @@ public:
         QString name;
         QList<Column> columns;
     };
+    // A secondary index our statements make, its text as SQLite keeps it.
+    struct Index {
+        QString name;
+        QString sql;
+    };
 
     // The schema made by running the statements files on an empty database,
     // built once per list of files; nullptr with the problem when a file
@@ -46,6 +51,9 @@ public:
     bool renumberRowsWithoutRowID(sqlite3* database, QString* problem) const;
 
     const QList<Table>& tables() const { return tables_; }
+    // The indexes of the table that hold no constraint (not UNIQUE): dropped
+    // and made again from the same text, they answer every statement alike.
+    QList<Index> plainIndexesOf(const QString& table) const { return plainIndexes_.value(table.toLower()); }
 
 private:
     struct Entry {
@@ -55,9 +63,12 @@ private:
     };
     static QHash<QString, Entry> readEntries(sqlite3* database, QString* problem);
     static QList<Column> readColumns(sqlite3* database, const QString& table, QString* problem);
+    static QHash<QString, QList<Index>> readPlainIndexes(sqlite3* database, QString* problem);
     static QString normalized(const QString& sql);
 
     QList<Table> tables_;
     // Triggers and views, by lower-case name.
     QHash<QString, Entry> others_;
+    // By their table's lower-case name.
+    QHash<QString, QList<Index>> plainIndexes_;
 };

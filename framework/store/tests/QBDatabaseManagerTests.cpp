@@ -437,6 +437,110 @@ TEST_F(DatabaseManagerTest, FailedStatementRollsTheWholeSaveBackAndTheNextSaveWr
     EXPECT_FALSE(reopened->checkPassword(QString()));
 }
 
+// The document's schema, entry by entry, and whether its indexes hold every row.
+QString schemaText(sqlite3* database)
+{
+    QString text;
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(database,
+                       "SELECT type || ' ' || name || ' ' || tbl_name || ' ' || ifnull(sql, '') FROM sqlite_master ORDER BY name",
+                       -1, &statement, nullptr);
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        text += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))) + QLatin1Char('\n');
+    sqlite3_finalize(statement);
+    return text;
+}
+
+// Items that a save adds: every tenth one a child of the parent given.
+void addItems(TestManager& manager, int count, TestItem* parent = nullptr)
+{
+    for (int i = 0; i < count; ++i) {
+        auto* item = QBDatabaseObject::create<TestItem>(&manager);
+        item->setName(QStringLiteral("item %1").arg(count - i));
+        item->setIndex(i);
+        if (i % 10 == 0)
+            item->setParent(parent);
+    }
+}
+
+TEST_F(DatabaseManagerTest, ASaveOfManyNewRowsKeepsTheSchemaWordForWordAndEveryIndexWhole)
+{
+    struct Case {
+        int existing;
+        int added;
+    };
+    // Indexes rebuilt after the rows (a table filled anew), kept up row by row
+    // (more rows already there), and a save below the rebuild's size.
+    const Case cases[] = {{0, 1500}, {2000, 1500}, {0, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.existing);
+        SCOPED_TRACE(c.added);
+        const QString name = QStringLiteral("many-%1-%2.zdb").arg(c.existing).arg(c.added);
+        auto manager = openTest(false, nullptr, name);
+        ASSERT_TRUE(manager);
+        auto* parent = QBDatabaseObject::create<TestItem>(manager.get());
+        parent->setName("parent");
+        addItems(*manager, c.existing, parent);
+        QBError error;
+        ASSERT_TRUE(saveAll(*manager, &error)) << error.message().toStdString();
+        const QString before = schemaText(manager->database());
+
+        addItems(*manager, c.added, parent);
+        ASSERT_TRUE(saveAll(*manager, &error)) << error.message().toStdString();
+        EXPECT_EQ(schemaText(manager->database()), before);
+        const QString parentID = parent->ID();
+        manager.reset();
+        EXPECT_EQ(scalar("PRAGMA integrity_check", name), "ok");
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM TestItem INDEXED BY TestItemParent WHERE parent = '%1'").arg(parentID),
+                         name),
+                  QString::number((c.existing + 9) / 10 + (c.added + 9) / 10));
+        EXPECT_EQ(scalar("SELECT count(*) FROM TestItem INDEXED BY TestItemName WHERE name > 'item' AND name < 'j'", name),
+                  QString::number(c.existing + c.added));
+    }
+}
+
+TEST_F(DatabaseManagerTest, AFailedSaveOfManyNewRowsLeavesTheFileAndItsIndexesAsTheyWere)
+{
+    makeDocument();
+    const QByteArray before = fileBytes(path());
+    auto manager = openTest();
+    ASSERT_TRUE(manager);
+    addItems(*manager, 1500);
+    auto* refused = QBDatabaseObject::create<TestItem>(manager.get());
+    refused->setName("refused");
+    QBError error;
+    EXPECT_FALSE(saveAll(*manager, &error));
+    EXPECT_TRUE(error.message().contains("refused by trigger")) << error.message().toStdString();
+    EXPECT_EQ(fileBytes(path()), before);
+
+    refused->setName("accepted");
+    ASSERT_TRUE(saveAll(*manager, &error)) << error.message().toStdString();
+    manager.reset();
+    EXPECT_EQ(scalar("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(scalar("SELECT count(*) FROM TestItem INDEXED BY TestItemName WHERE name > ''"), "1504");
+}
+
+TEST_F(DatabaseManagerTest, AnIndexWordedOtherwiseOrInUseIsKeptUpRowByRow)
+{
+    makeDocument();
+    // The document's own wording of an index of ours: its text is never run, nor replaced.
+    exec("DROP INDEX TestItemParent; CREATE INDEX TestItemParent ON TestItem(parent)");
+    auto manager = openTest();
+    ASSERT_TRUE(manager);
+    const QString before = schemaText(manager->database());
+    // A statement reading the table on the connection: no index of it can be dropped meanwhile.
+    auto reading = manager->executeQuery(manager->prepareQuery("SELECT name FROM TestItem"));
+    ASSERT_TRUE(reading && reading->next());
+    addItems(*manager, 1500);
+    QBError error;
+    ASSERT_TRUE(saveAll(*manager, &error)) << error.message().toStdString();
+    reading.reset();
+    EXPECT_EQ(schemaText(manager->database()), before);
+    EXPECT_TRUE(before.contains("ON TestItem(parent)"));
+    manager.reset();
+    EXPECT_EQ(scalar("PRAGMA integrity_check"), "ok");
+}
+
 TEST_F(DatabaseManagerTest, RepeatedPreparationFailuresAreListedOnceAndExecutionFailuresEachTime)
 {
     auto manager = openTest();

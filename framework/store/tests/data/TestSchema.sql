@@ -21,6 +21,8 @@ CREATE TABLE TestItem (
     parent TEXT,
     owned TEXT
 );
+CREATE INDEX TestItemParent ON TestItem (parent);
+CREATE INDEX TestItemName ON TestItem (name, "index");
 -- Lets a test make one statement of a save fail.
 CREATE TRIGGER TestItemRefusesUpdate BEFORE UPDATE ON TestItem WHEN NEW.name = 'refused'
 BEGIN SELECT RAISE(ABORT, 'refused by trigger'); END;
