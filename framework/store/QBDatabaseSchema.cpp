@@ -35,12 +35,6 @@ Statement prepare(sqlite3* database, const char* sql, QString* problem)
     return Statement(statement);
 }
 
-// Identifiers come from our own schema files, never from the document.
-QString quoted(const QString& identifier)
-{
-    return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
-
 bool isPositional(const QBDatabaseSchema::Table& table)
 {
     for (const QBDatabaseSchema::Column& column : table.columns)
@@ -59,6 +53,35 @@ const QBDatabaseSchema::Column* rowIDColumn(const QBDatabaseSchema::Table& table
 }
 
 } // namespace
+
+// Identifiers come from our own schema files, never from the document.
+QString QBDatabaseSchema::quoted(const QString& identifier)
+{
+    return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+bool QBDatabaseSchema::holdsIndex(sqlite3* database, const QString& table, const Index& index)
+{
+    Statement entry = prepare(database,
+                              "SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?1 AND tbl_name = ?2 COLLATE NOCASE",
+                              nullptr);
+    if (!entry)
+        return false;
+    const QByteArray name = index.name.toUtf8();
+    const QByteArray tableName = table.toUtf8();
+    sqlite3_bind_text(entry.get(), 1, name.constData(), int(name.size()), SQLITE_STATIC);
+    sqlite3_bind_text(entry.get(), 2, tableName.constData(), int(tableName.size()), SQLITE_STATIC);
+    return sqlite3_step(entry.get()) == SQLITE_ROW && text(entry.get(), 0) == index.sql;
+}
+
+std::optional<qint64> QBDatabaseSchema::rowCount(sqlite3* database, const QString& table)
+{
+    const QByteArray count = (QStringLiteral("SELECT count(*) FROM ") + quoted(table)).toUtf8();
+    Statement statement = prepare(database, count.constData(), nullptr);
+    if (!statement || sqlite3_step(statement.get()) != SQLITE_ROW)
+        return std::nullopt;
+    return sqlite3_column_int64(statement.get(), 0);
+}
 
 std::shared_ptr<const QBDatabaseSchema> QBDatabaseSchema::fromStatementsFiles(const QStringList& paths, QString* problem)
 {

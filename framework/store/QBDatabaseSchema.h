@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 struct sqlite3;
 
@@ -54,6 +55,12 @@ public:
     // The indexes of the table that hold no constraint (not UNIQUE): dropped
     // and made again from the same text, they answer every statement alike.
     QList<Index> plainIndexesOf(const QString& table) const { return plainIndexes_.value(table.toLower()); }
+    // Whether the document holds that index of the table word for word as ours.
+    static bool holdsIndex(sqlite3* database, const QString& table, const Index& index);
+    // The table's rows; none when they cannot be counted.
+    static std::optional<qint64> rowCount(sqlite3* database, const QString& table);
+    // An identifier of our own statements, quoted for SQL.
+    static QString quoted(const QString& identifier);
 
 private:
     struct Entry {

@@ -35,9 +35,6 @@ public:
     bool rebuild(QBError* error);
 
 private:
-    qint64 rowCount(const QString& table) const;
-    bool holdsAsOurs(const QString& table, const QBDatabaseSchema::Index& index) const;
-
     sqlite3* database_;
     std::shared_ptr<const QBDatabaseSchema> schema_;
     QList<QBDatabaseSchema::Index> dropped_;
