@@ -437,10 +437,22 @@ QBRuntimeObject* representedObjectOf(const QBObserverObject* node)
     return node ? node->representedObject() : nullptr;
 }
 
-QVariant associatedObjectOf(const QBObserverObject* node)
-{
-    return node ? node->associatedObject() : QVariant();
-}
+// A parent's associated object for the length of one delegate call: a copy, since the
+// call may end the parent; the top level's (none) is shared, so that a row of a flat list
+// makes and destroys no value per call.
+class AssociatedObjectOf {
+public:
+    explicit AssociatedObjectOf(const QBObserverObject* node)
+    {
+        if (node)
+            copy_.emplace(node->associatedObject());
+    }
+    operator const QVariant&() const { return copy_ ? *copy_ : none; }
+
+private:
+    static inline const QVariant none;
+    std::optional<QVariant> copy_;
+};
 
 // The objects of a list value (lists and sets both travel as lists); any
 // other value has none.
@@ -977,7 +989,7 @@ void QBObserver::makeUpdates()
                                                                 update->currentIndex);
             if (!*alive)
                 return;
-            update->object->associatedObject_ = std::move(associated);
+            update->object->associatedObject_.swap(associated);
             if (interrupted())
                 return;
         }
@@ -1014,20 +1026,21 @@ void QBObserver::makeUpdates()
                 && oldIndex == update.currentIndex)
                 continue;
             delegate->observerDidMoveChild(this, oldIndex, representedObjectOf(update.oldParent),
-                                           associatedObjectOf(update.oldParent), update.currentIndex,
+                                           AssociatedObjectOf(update.oldParent), update.currentIndex,
                                            representedObjectOf(update.currentParent),
-                                           associatedObjectOf(update.currentParent));
+                                           AssociatedObjectOf(update.currentParent));
         } else if (incremental && oldIndex != notFound) {
             removedIndex.first() = oldIndex;
             delegate->observerDidRemoveChildren(this, representedObjectOf(update.oldParent),
-                                                associatedObjectOf(update.oldParent), removedIndex);
+                                                AssociatedObjectOf(update.oldParent), removedIndex);
         } else if (update.currentIndex != notFound) {
             QVariant associated = delegate->observerDidAddChild(
-                this, representedObjectOf(update.currentParent), associatedObjectOf(update.currentParent),
+                this, representedObjectOf(update.currentParent), AssociatedObjectOf(update.currentParent),
                 update.object->representedObject_, update.currentIndex);
             if (!*alive)
                 return;
-            update.object->associatedObject_ = std::move(associated);
+            // A swap: the value it had (none, for a node just made) goes with the local.
+            update.object->associatedObject_.swap(associated);
         } else {
             continue;
         }
@@ -1757,11 +1770,11 @@ void QBObserver::announceIncrementalBatch(const IncrementalPlan& plan)
         return;
     const auto add = [&](QBObserverObject* node) {
         QVariant associated = delegate->observerDidAddChild(this, representedObjectOf(node->parent_),
-                                                            associatedObjectOf(node->parent_),
+                                                            AssociatedObjectOf(node->parent_),
                                                             node->representedObject_, tree_->indexOf(*node));
         if (!*alive)
             return false;
-        node->associatedObject_ = std::move(associated);
+        node->associatedObject_.swap(associated);
         return !interrupted();
     };
     if (!batchIsIncremental_) {
