@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 
+#include "foundation/QBObjectSlab.h"
 #include "foundation/QBProcessMemory.h"
 #include "support/BenchDocuments.h"
 #include "support/BenchRows.h"
@@ -201,10 +202,11 @@ void Open(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The allocator's bytes in use and the object slabs' regions, which are mapped beside the heap.
 double heapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
-    return double(info.uordblks) + double(info.hblkhd);
+    return double(info.uordblks) + double(info.hblkhd) + double(QBObjectSlab::regionBytesInUse());
 }
 
 // The bytes of the pages that hold a table's rows (its indexes apart).

@@ -67,6 +67,14 @@ public:
         return end - count;
     }
 
+    // Every digit of a value ("0" for zero), written from at; their end is returned.
+    static char16_t* writeDigits(char16_t* at, std::uint64_t value)
+    {
+        const int count = value == 0 ? 1 : digitCount(value);
+        writeBackwards(at + count, value, count);
+        return at + count;
+    }
+
 private:
     static constexpr std::uint64_t powers_[20] = {1ull,
                                                   10ull,

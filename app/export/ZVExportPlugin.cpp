@@ -187,15 +187,9 @@ public:
         }
         if (negative)
             *at++ = u'-';
-        char16_t digits[20];
-        char16_t* const end = digits + 20;
-        char16_t* first = end;
-        for (std::uint64_t whole = count / 1000;; whole /= 10) {
-            *--first = char16_t(u'0' + whole % 10);
-            if (whole < 10)
-                break;
-        }
-        at = ZVExportLine::copyUnits(at, first, size_t(end - first));
+        // In their places: digits gathered apart and copied would be read back in wider words
+        // than they were stored, which the processor cannot forward.
+        at = ZVExportDecimalDigits::writeDigits(at, count / 1000);
         unsigned fraction = unsigned(count % 1000);
         if (fraction != 0) {
             *at++ = u'.';

@@ -1,8 +1,12 @@
 #include "foundation/QBObjectSlab.h"
 
+#include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "foundation/QBObjectSlabRegistry.h"
 
@@ -46,6 +50,26 @@ BlockRegistry& registry()
     return *made;
 }
 
+// What every slab's regions hold, as Region::bytes() counts it.
+std::atomic<std::size_t> regionBytes{0};
+
+// RegionBytes aligned to their size, or null: twice as many mapped, the ends around the
+// aligned span given back.
+char* mapRegion()
+{
+    const std::size_t span = 2 * QBObjectSlab::RegionBytes;
+    void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + QBObjectSlab::RegionBytes - 1) & ~std::uintptr_t(QBObjectSlab::RegionBytes - 1);
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    if (const std::uintptr_t end = aligned + QBObjectSlab::RegionBytes; end < start + span)
+        munmap(reinterpret_cast<void*>(end), start + span - end);
+    return reinterpret_cast<char*>(aligned);
+}
+
 std::uintptr_t blockAddressOf(const void* storage)
 {
     return reinterpret_cast<std::uintptr_t>(storage) & ~std::uintptr_t(QBObjectSlab::BlockBytes - 1);
@@ -78,10 +102,95 @@ QBObjectSlab::~QBObjectSlab()
             }
         }
     }
+    std::lock_guard lock(mutex_);
     for (void* block : mine) {
         QB_SLAB_UNPOISON(block, blockBytes());
-        std::free(block);
+        if (!regionOf(block))
+            std::free(block);
     }
+    unmapRegions();
+}
+
+void QBObjectSlab::unmapRegions()
+{
+    for (const Region& region : regions_) {
+        QB_SLAB_UNPOISON(region.base, RegionBytes);
+        regionBytes -= region.bytes();
+        munmap(region.base, RegionBytes);
+    }
+    regions_.clear();
+}
+
+std::size_t QBObjectSlab::regionBytesInUse()
+{
+    return regionBytes;
+}
+
+QBObjectSlab::Region* QBObjectSlab::regionOf(const void* block)
+{
+    char* const base = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t(RegionBytes - 1));
+    for (Region& region : regions_) {
+        if (region.base == base)
+            return &region;
+    }
+    return nullptr;
+}
+
+// A free block of a region, the lowest of the first region that has one; a new region
+// when none has. Null when no region can be mapped.
+void* QBObjectSlab::takeRegionBlock()
+{
+    Region* chosen = nullptr;
+    for (Region& region : regions_) {
+        if (region.liveBlocks < Region::Blocks) {
+            chosen = &region;
+            break;
+        }
+    }
+    if (!chosen) {
+        char* const base = mapRegion();
+        if (!base)
+            return nullptr;
+        const bool huge = blockCount_ * BlockBytes >= HugeRegionsAfter;
+        // Where huge pages are not offered the advice fails, and the region keeps small ones.
+        if (huge)
+            madvise(base, RegionBytes, MADV_HUGEPAGE);
+        Region region{base, {}, 0, 0, huge};
+        std::fill(std::begin(region.freeBlocks), std::end(region.freeBlocks), ~std::uint64_t(0));
+        try {
+            regions_.push_back(region);
+        } catch (...) {
+            munmap(base, RegionBytes);
+            throw;
+        }
+        chosen = &regions_.back();
+        regionBytes += chosen->bytes();
+    }
+    std::size_t word = 0;
+    while (chosen->freeBlocks[word] == 0)
+        ++word;
+    const std::size_t bit = std::size_t(std::countr_zero(chosen->freeBlocks[word]));
+    chosen->freeBlocks[word] &= ~(std::uint64_t(1) << bit);
+    ++chosen->liveBlocks;
+    const std::size_t index = word * 64 + bit;
+    if (index >= chosen->touchedBlocks) {
+        regionBytes -= chosen->bytes();
+        chosen->touchedBlocks = std::uint32_t(index + 1);
+        regionBytes += chosen->bytes();
+    }
+    return chosen->base + index * BlockBytes;
+}
+
+void QBObjectSlab::giveBackRegionBlock(void* block)
+{
+    Region* region = regionOf(block);
+    const std::size_t index = std::size_t(static_cast<char*>(block) - region->base) / BlockBytes;
+    region->freeBlocks[index / 64] |= std::uint64_t(1) << (index % 64);
+    if (--region->liveBlocks > 0)
+        return;
+    regionBytes -= region->bytes();
+    munmap(region->base, RegionBytes);
+    regions_.erase(regions_.begin() + (region - regions_.data()));
 }
 
 std::size_t QBObjectSlab::blockBytes() const
@@ -108,9 +217,11 @@ QBObjectSlab::Block* QBObjectSlab::blockOf(const void* slot) const
 
 QBObjectSlab::Block* QBObjectSlab::newBlock()
 {
-    // Aligned to BlockBytes but only as long as its slots: the rest of the span stays the allocator's.
-    void* memory = nullptr;
-    if (posix_memalign(&memory, BlockBytes, blockBytes()) != 0)
+    void* memory = takeRegionBlock();
+    // Where no region can be mapped, from the allocator: aligned to BlockBytes but only as long
+    // as its slots, the rest of the span staying the allocator's.
+    const bool fromRegion = memory != nullptr;
+    if (!fromRegion && posix_memalign(&memory, BlockBytes, blockBytes()) != 0)
         throw std::bad_alloc();
     auto* block = new (memory) Block{this, nullptr, 0, 0, nullptr, nullptr};
     QB_SLAB_POISON(slotAt(block, 0, slotBytes_), slotsPerBlock_ * slotBytes_);
@@ -119,7 +230,10 @@ QBObjectSlab::Block* QBObjectSlab::newBlock()
         std::lock_guard lock(blocks.mutex);
         blocks.blocks.insert(reinterpret_cast<std::uintptr_t>(block));
     } catch (...) {
-        std::free(memory);
+        if (fromRegion)
+            giveBackRegionBlock(memory);
+        else
+            std::free(memory);
         throw;
     }
     ++blockCount_;
@@ -198,7 +312,12 @@ void QBObjectSlab::deallocate(void* slot)
         blocks.blocks.erase(reinterpret_cast<std::uintptr_t>(block));
     }
     QB_SLAB_UNPOISON(block, blockBytes());
-    std::free(block);
+    // Back to its region only now that no lookup finds it: a block taken again is registered anew.
+    std::lock_guard lock(mutex_);
+    if (regionOf(block))
+        giveBackRegionBlock(block);
+    else
+        std::free(block);
 }
 
 // The registered block whose slots hold storage, or null. A block is shorter than its

@@ -1,14 +1,22 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <new>
+#include <vector>
 
 // Slots of one size carved from blocks of up to 16 KB, for the classes a document holds by
 // the million: an object then costs its own size, without the allocator's header
 // and rounding (a 312-byte object takes 320 bytes from malloc). Safe from any
-// thread. A block goes back to the system as soon as its last slot is given back,
-// so a closed document leaves nothing behind.
+// thread. A block goes back to its region as soon as its last slot is given back, and
+// a region to the system with its last block, so a closed document leaves nothing behind.
+//
+// Blocks are cut side by side from regions of 2 MiB mapped apart from the heap: a pass
+// over objects scattered among them touches as few pages as they fill, with no heap
+// storage between blocks. A region's pages are the system's until touched, so a small
+// document holds what it uses; once a slab holds HugeRegionsAfter bytes its further
+// regions ask for huge pages (one TLB entry for 2 MiB), where the system grants them.
 //
 // A class uses it through its own operator new and delete (usingSlabNew and
 // usingSlabDelete below). Sizes other than the slab's (a subclass) and builds with
@@ -21,6 +29,8 @@
 class QBObjectSlab {
 public:
     static constexpr std::size_t BlockBytes = 16 * 1024;
+    static constexpr std::size_t RegionBytes = 2 * 1024 * 1024;
+    static constexpr std::size_t HugeRegionsAfter = 4 * 1024 * 1024;
 
     // slotBytes: at least a pointer's size, a multiple of 8.
     explicit QBObjectSlab(std::size_t slotBytes);
@@ -37,6 +47,9 @@ public:
     std::size_t slotsPerBlock() const { return slotsPerBlock_; }
     std::size_t liveSlots() const;
     std::size_t blockCount() const;
+    // Every slab's bytes of its regions that hold or held a block: whole regions of huge pages,
+    // a block's bytes in the others (whose untouched pages take no memory).
+    static std::size_t regionBytesInUse();
 
     // Storage from a slab's slot or from the global operator new, given back where it came from.
     static void deallocateStorage(void* storage);
@@ -74,11 +87,29 @@ public:
 
 private:
     struct Block;
+    // A region's blocks: a bit set for each one free to take.
+    struct Region {
+        static constexpr std::size_t Blocks = RegionBytes / BlockBytes;
+        static constexpr std::size_t Words = Blocks / 64;
+        char* base;
+        std::uint64_t freeBlocks[Words];
+        std::uint32_t liveBlocks;
+        // Blocks from the first up to the last one ever taken: the pages touched.
+        std::uint32_t touchedBlocks;
+        bool huge;
+        // What the region holds of memory: all of it with huge pages, else the pages touched.
+        std::size_t bytes() const { return huge ? RegionBytes : touchedBlocks * BlockBytes; }
+    };
     Block* blockOf(const void* slot) const;
     static Block* slotsBlockOf(const void* storage);
     // A block's bytes: its header and slots, without the tail no slot fills.
     std::size_t blockBytes() const;
     Block* newBlock();
+    void* takeRegionBlock();
+    Region* regionOf(const void* block);
+    // Called with mutex_ held.
+    void giveBackRegionBlock(void* block);
+    void unmapRegions();
     void link(Block* block);
     void unlink(Block* block);
 
@@ -89,4 +120,5 @@ private:
     Block* available_ = nullptr;
     std::size_t liveSlots_ = 0;
     std::size_t blockCount_ = 0;
+    std::vector<Region> regions_;
 };

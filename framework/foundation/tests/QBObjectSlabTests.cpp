@@ -73,6 +73,52 @@ TEST(QBObjectSlab, SlotsFillBlocksOfTheirSizeAndEmptyBlocksGoBack)
     }
 }
 
+// Blocks past the first regions (and past the size where regions take huge pages) are
+// distinct, keep their slots apart, and each region goes back with its last block, also
+// when the slab ends with slots out.
+TEST(QBObjectSlab, BlocksOfManyRegionsStayApartAndRegionsGoBackWithTheirLastBlock)
+{
+    const std::size_t regionBefore = QBObjectSlab::regionBytesInUse();
+    const std::size_t blocksNeeded = 3 * QBObjectSlab::RegionBytes / QBObjectSlab::BlockBytes + 7;
+    {
+        QBObjectSlab slab(5000);
+        const std::size_t bytes = slab.slotBytes();
+        std::vector<Held> held;
+        for (std::size_t i = 0; i < blocksNeeded * slab.slotsPerBlock(); ++i) {
+            held.push_back({slab.allocate(), static_cast<unsigned char>(i * 7)});
+            stamp(held.back(), bytes);
+        }
+        EXPECT_EQ(slab.blockCount(), blocksNeeded);
+        EXPECT_GE(QBObjectSlab::regionBytesInUse() - regionBefore, blocksNeeded * QBObjectSlab::BlockBytes);
+        std::mt19937 random{7};
+        std::shuffle(held.begin(), held.end(), random);
+        // Half given back at random, then taken again: emptied blocks of live regions are reused.
+        for (std::size_t i = 0; i < held.size() / 2; ++i) {
+            ASSERT_TRUE(keepsStamp(held[i], bytes)) << i;
+            slab.deallocate(held[i].slot);
+        }
+        for (std::size_t i = 0; i < held.size() / 2; ++i) {
+            held[i].slot = slab.allocate();
+            stamp(held[i], bytes);
+        }
+        EXPECT_EQ(slab.blockCount(), blocksNeeded);
+        for (const Held& one : held)
+            ASSERT_TRUE(keepsStamp(one, bytes));
+        for (std::size_t i = 1; i < held.size(); ++i)
+            slab.deallocate(held[i].slot);
+        EXPECT_EQ(slab.blockCount(), 1u);
+        // One region is left: the pages its block touched, or all of it with huge pages.
+        const std::size_t left = QBObjectSlab::regionBytesInUse() - regionBefore;
+        EXPECT_TRUE(left == QBObjectSlab::RegionBytes || left % QBObjectSlab::BlockBytes == 0) << left;
+        EXPECT_LE(left, QBObjectSlab::RegionBytes);
+        slab.deallocate(held[0].slot);
+        EXPECT_EQ(QBObjectSlab::regionBytesInUse(), regionBefore);
+        for (std::size_t i = 0; i < blocksNeeded * slab.slotsPerBlock(); ++i)
+            slab.allocate();
+    }
+    EXPECT_EQ(QBObjectSlab::regionBytesInUse(), regionBefore);
+}
+
 // Threads allocate, write, check and free at random, handing some slots to other
 // threads to free, held to a plain record of which slots each holds.
 TEST(QBObjectSlab, ThreadsAllocatingAndFreeingEachOthersSlotsKeepEverySlotApart)
