@@ -576,10 +576,12 @@ void QBDatabaseManager::reserveForStoredRows()
     objects_.reserve(objects_.count() + qsizetype(rows));
     owned_.reserve(owned_.size() + size_t(rows));
 
-    // A loaded row takes some 400 bytes or more (an object, its ID and texts),
-    // and about twice its bytes in the file (texts become UTF-16): the smaller
-    // of the two bounds what is surely used.
-    constexpr qint64 LoadedRowBytes = 400;
+    // A loaded row takes some 100 bytes or more of the heap (its ID and texts; the
+    // objects a document holds by the million live in their slabs' regions, mapped
+    // apart, so heap prefaulted for them would stay resident unused), and about
+    // twice its bytes in the file (texts become UTF-16): the smaller of the two
+    // bounds what is surely used.
+    constexpr qint64 LoadedRowBytes = 100;
     const qint64 fileBytes = firstInteger("PRAGMA page_count") * firstInteger("PRAGMA page_size");
     const qint64 loadBytes = std::min(rows * LoadedRowBytes, fileBytes * 2);
     loadPrefaulter_ = QBPagePrefaulter::forHeapGrowth(size_t(loadBytes));
