@@ -91,12 +91,17 @@ void QBDatabaseManagerCopyTask::finishRanking()
 bool QBDatabaseManagerCopyTask::copyObjectAt(qsizetype index)
 {
     QBDatabaseObject* object = objects_.at(index);
-    if (object->isDeleted() || original_->objects().objectForKey(object->ID()) != object)
+    if (object->isDeleted())
         return false;
+    // One hash of the ID for both registries and the shadow's registration.
+    const QStringView ID(object->ID());
+    QBObjectRegistry::Place place;
     // A holder copies its members as it is copied: they are there already.
-    if (copy_->objects().objectForKey(object->ID()))
+    if (copy_->objects().objectForKey(ID, place))
         return false;
-    object->copyInDatabaseManager(copy_.get());
+    if (original_->objects().objectForKeyHashedAs(ID, place) != object)
+        return false;
+    object->copyInDatabaseManager(copy_.get(), place);
     return true;
 }
 

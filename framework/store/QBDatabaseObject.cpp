@@ -850,16 +850,22 @@ QBDatabaseObject* QBDatabaseObject::copyInDatabaseManager(QBDatabaseManager* man
 {
     // A member copied before its holder: the holder takes the shadow made then, instead of
     // a second one under the same ID.
+    QBObjectRegistry::Place place;
     if (manager && !ID_.isEmpty()) {
-        QBDatabaseObject* made = manager->objects().objectForKey(QStringView(ID_));
+        QBDatabaseObject* made = manager->objects().objectForKey(QStringView(ID_), place);
         if (made && made->originalObject() == this)
             return made;
     }
+    return copyInDatabaseManager(manager, place);
+}
+
+QBDatabaseObject* QBDatabaseObject::copyInDatabaseManager(QBDatabaseManager* manager, const QBObjectRegistry::Place& place)
+{
     std::unique_ptr<QBDatabaseObject> made = counterpartIn(manager);
     if (!made)
         return nullptr;
     made->setOriginalObject(this);
-    QBDatabaseObject* object = adopt(std::move(made));
+    QBDatabaseObject* object = adopt(std::move(made), place);
     LoadingScope loading(object);
     object->takeValuesFrom(*this);
     return object;

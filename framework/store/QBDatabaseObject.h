@@ -88,6 +88,9 @@ public:
     // A shadow in an in-memory copy of this object's manager: same ID and
     // date, no row, originalObject = this; no undo recorded.
     QBDatabaseObject* copyInDatabaseManager(QBDatabaseManager* manager);
+    // The same for a caller that looked this object's ID up in the manager's registry at
+    // place, finding no object: the shadow is registered there without a second hash.
+    QBDatabaseObject* copyInDatabaseManager(QBDatabaseManager* manager, const QBObjectRegistry::Place& place);
     // This object's identity and fields in another manager, as a new row.
     QBDatabaseObject* importInDatabaseManager(QBDatabaseManager* manager);
 

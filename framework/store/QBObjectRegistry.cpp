@@ -363,6 +363,15 @@ QBDatabaseObject* QBObjectRegistry::objectForKey(QStringView ID, Place& place) c
     return found ? objectIn(slots_[size_t(place.index_)]) : nullptr;
 }
 
+QBDatabaseObject* QBObjectRegistry::objectForKeyHashedAs(QStringView ID, const Place& place) const
+{
+    // A default place, or one from bytes that were not plain ASCII, carries no hash.
+    const quint64 hash = place.registry_ ? place.hash_ : hashOf(ID);
+    Q_ASSERT(hash == hashOf(ID));
+    const qsizetype index = find(ID, hash);
+    return index < 0 ? nullptr : objectIn(slots_[size_t(index)]);
+}
+
 QBObjectRegistry::Place QBObjectRegistry::prefetch(QStringView ID) const
 {
     Place place;

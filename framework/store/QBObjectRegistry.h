@@ -65,6 +65,9 @@ public:
     };
     // The object under the ID (nullptr when none), and its place.
     QBDatabaseObject* objectForKey(QStringView ID, Place& place) const;
+    // The object under the ID, found with the hash a place made for the same ID in any
+    // registry carries (all hash alike): a copy looks an ID up in two registries.
+    QBDatabaseObject* objectForKeyHashedAs(QStringView ID, const Place& place) const;
 
     // Stores the object under its ID when no object holds it, answering the
     // ID's waiting blocks; false (nothing stored) when the ID is held already.
