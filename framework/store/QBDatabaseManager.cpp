@@ -1310,7 +1310,7 @@ bool QBDatabaseManager::executeChanges(const QList<QBDatabaseChange>& changes, Q
     if (!executeStatements(QStringLiteral("BEGIN TRANSACTION"), &failure)) {
         messages.append(failure.message());
     } else {
-        QBDeferredIndexes indexes(database(), ownSchema(nullptr));
+        QBDeferredIndexes indexes(*this, ownSchema(nullptr));
         const QHash<QString, qint64> insertsByTable = insertedRowsByTable(changes);
         for (auto it = insertsByTable.cbegin(); it != insertsByTable.cend(); ++it)
             indexes.deferFor(it.key(), it.value());

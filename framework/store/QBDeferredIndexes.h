@@ -7,7 +7,7 @@
 #include "store/QBDatabaseSchema.h"
 
 class QBError;
-struct sqlite3;
+class QBSQLiteDatabase;
 
 // The plain indexes of the tables that a save fills mostly anew, dropped before its
 // rows go in and made again once they are all there: SQLite then sorts each index's
@@ -22,7 +22,7 @@ public:
     // Below this many new rows, a save's index upkeep costs less than a rebuild.
     static constexpr qint64 MinimumInsertedRows = 1000;
 
-    QBDeferredIndexes(sqlite3* database, std::shared_ptr<const QBDatabaseSchema> schema);
+    QBDeferredIndexes(QBSQLiteDatabase& database, std::shared_ptr<const QBDatabaseSchema> schema);
 
     // Drops the table's plain indexes when the save inserts at least
     // MinimumInsertedRows into it and at least as many rows as it holds. An index
@@ -35,7 +35,7 @@ public:
     bool rebuild(QBError* error);
 
 private:
-    sqlite3* database_;
+    QBSQLiteDatabase& database_;
     std::shared_ptr<const QBDatabaseSchema> schema_;
     QList<QBDatabaseSchema::Index> dropped_;
 };
