@@ -572,7 +572,7 @@ void QBDatabaseManager::reserveForStoredRows()
     };
     qint64 rows = 0;
     for (const QBDatabaseSchema::Table& table : schema->tables())
-        rows += firstInteger(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table.name).toUtf8());
+        rows += QBDatabaseSchema::rowCount(database(), table.name).value_or(0);
     objects_.reserve(objects_.count() + qsizetype(rows));
     owned_.reserve(owned_.size() + size_t(rows));
 
