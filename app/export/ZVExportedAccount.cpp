@@ -80,11 +80,6 @@ const QList<std::shared_ptr<ZVExportedTransaction>>& ZVExportedAccount::keptTran
     return kept_;
 }
 
-qsizetype ZVExportedAccount::sourcePosition(qsizetype index) const
-{
-    return positions_.isEmpty() ? rangeStart_ + index : qsizetype(positions_.at(index));
-}
-
 std::shared_ptr<ZVExportedTransaction> ZVExportedAccount::recordAt(qsizetype index) const
 {
     if (index < 0 || index >= transactionsCount())

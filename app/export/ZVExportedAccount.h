@@ -43,7 +43,11 @@ public:
 private:
     std::shared_ptr<ZVExportedTransaction> recordAt(qsizetype index) const;
     void prefetchAhead(qsizetype index) const;
-    qsizetype sourcePosition(qsizetype index) const;
+    // Inlined: a record's reading and its prefetches ask for five positions.
+    qsizetype sourcePosition(qsizetype index) const
+    {
+        return positions_.isEmpty() ? rangeStart_ + index : qsizetype(positions_.at(index));
+    }
     qsizetype positionsCount() const { return positions_.isEmpty() ? rangeCount_ : positions_.size(); }
 
     ZVAbstractAccount* account_ = nullptr;

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 
 namespace QB {
 
@@ -13,15 +12,17 @@ namespace QB {
 // often lie one line beyond its size counted from its start: as many lines as the worst
 // placement needs are fetched, unrolled, so the fetch costs no loop. A prefetch never
 // faults, so the line past a well-placed object costs nothing but the request.
+// A loop in the body, not a lambda over the lines: GCC finds a call that only prefetches
+// without effect and drops it before it would inline it.
 template <std::size_t Size>
 Q_ALWAYS_INLINE void prefetchObject(const void* object)
 {
     constexpr std::uintptr_t Line = 64;
     constexpr std::size_t Lines = (Size + Line - 1) / Line + 1;
-    const auto first = reinterpret_cast<std::uintptr_t>(object) & ~(Line - 1);
-    [&]<std::size_t... Index>(std::index_sequence<Index...>) {
-        (__builtin_prefetch(reinterpret_cast<const void*>(first + Index * Line)), ...);
-    }(std::make_index_sequence<Lines>());
+    const auto* first = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(object) & ~(Line - 1));
+#pragma GCC unroll 16
+    for (std::size_t line = 0; line < Lines; ++line)
+        __builtin_prefetch(first + line * Line);
 }
 
 } // namespace QB

@@ -12,6 +12,7 @@
 
 #include <unicode/uregex.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iterator>
@@ -371,33 +372,64 @@ bool isValidXMLTag(const QString& text, QString* corrected)
     return valid;
 }
 
+namespace {
+
+// The characters written as entities or breaks, all below 64, one bit each: a plain character
+// costs one test.
+constexpr quint64 htmlEscapedUnits = (quint64(1) << '<') | (quint64(1) << '>') | (quint64(1) << '&')
+                                     | (quint64(1) << '"') | (quint64(1) << '\'') | (quint64(1) << '\r')
+                                     | (quint64(1) << '\n');
+
+// The entity or line break a character is written as in HTML; empty for one written as it is.
+// A carriage return followed by a line feed is one break: the feed is skipped by the caller.
+QLatin1StringView htmlEscapeOf(char16_t unit)
+{
+    if (unit >= 64 || ((htmlEscapedUnits >> unit) & 1) == 0)
+        return {};
+    switch (unit) {
+    case u'<': return QLatin1StringView("&lt;");
+    case u'>': return QLatin1StringView("&gt;");
+    case u'&': return QLatin1StringView("&amp;");
+    case u'"': return QLatin1StringView("&quot;");
+    case u'\'': return QLatin1StringView("&apos;");
+    case u'\r':
+    case u'\n': return QLatin1StringView("<br>");
+    default: return {};
+    }
+}
+
+// Walks the text as it is escaped: each plain unit, else each escape once.
+template <typename Plain, typename Escaped>
+void walkHTMLEscapes(QStringView text, const Plain& plain, const Escaped& escaped)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        const QLatin1StringView escape = htmlEscapeOf(unit);
+        if (escape.isEmpty()) {
+            plain(unit);
+            continue;
+        }
+        escaped(escape);
+        if (unit == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+    }
+}
+
+} // namespace
+
+// Measured first, then written in place: a log holds the beginning of an export, tens of
+// thousands of characters with a line break every few, each an append to a string otherwise.
 QString stringForEmbeddingInHTML(const QString& text)
 {
-    QString result;
-    result.reserve(text.size() + text.size() / 8);
-    const QStringView view(text);
-    // The plain runs between the characters to escape are copied whole: a log holds
-    // the beginning of an export, tens of thousands of characters.
-    qsizetype plainFrom = 0;
-    for (qsizetype i = 0; i < view.size(); ++i) {
-        QLatin1String escaped;
-        switch (view[i].unicode()) {
-        case '<': escaped = QLatin1String("&lt;"); break;
-        case '>': escaped = QLatin1String("&gt;"); break;
-        case '&': escaped = QLatin1String("&amp;"); break;
-        case '"': escaped = QLatin1String("&quot;"); break;
-        case '\'': escaped = QLatin1String("&apos;"); break;
-        case '\r':
-        case '\n': escaped = QLatin1String("<br>"); break;
-        default: continue;
-        }
-        result += view.sliced(plainFrom, i - plainFrom);
-        result += escaped;
-        if (view[i] == u'\r' && i + 1 < view.size() && view[i + 1] == u'\n')
-            ++i;
-        plainFrom = i + 1;
-    }
-    result += view.sliced(plainFrom);
+    qsizetype size = 0;
+    walkHTMLEscapes(text, [&](char16_t) { ++size; }, [&](QLatin1StringView escape) { size += escape.size(); });
+    if (size == text.size())
+        return text;
+    QString result(size, Qt::Uninitialized);
+    char16_t* at = reinterpret_cast<char16_t*>(result.data());
+    walkHTMLEscapes(
+        text, [&](char16_t unit) { *at++ = unit; },
+        [&](QLatin1StringView escape) { at = std::copy(escape.begin(), escape.end(), at); });
     return result;
 }
 } // namespace QB

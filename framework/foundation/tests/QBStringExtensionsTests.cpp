@@ -144,6 +144,7 @@ TEST(QBStringExtensions, HTMLEscapingIsOnePass)
     EXPECT_EQ(QB::stringForEmbeddingInHTML(""), "");
     EXPECT_EQ(QB::stringForEmbeddingInHTML("plain text"), "plain text");
     EXPECT_EQ(QB::stringForEmbeddingInHTML("end\r"), "end<br>");
+    EXPECT_EQ(QB::stringForEmbeddingInHTML("\r\n<>&\"'\r\n"), "<br>&lt;&gt;&amp;&quot;&apos;<br>");
     EXPECT_EQ(QB::stringForEmbeddingInHTML(QStringLiteral("caf\u00e9 \U0001F600<z>tail")), QStringLiteral("caf\u00e9 \U0001F600&lt;z&gt;tail"));
 }
 
