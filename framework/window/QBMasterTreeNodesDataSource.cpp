@@ -288,6 +288,9 @@ void QBMasterTreeNodesDataSource::observerWillBeginUpdates(QBObserver* observer)
         selectedBeforeBurst_ = selectedObjects();
         keptBurst_ = {};
         keptBurst_.active = observer->batchIsIncremental();
+        // A list shown afresh hears each of its rows added: room for them at once.
+        if (keptBurst_.active && nodes().isEmpty())
+            keptBurst_.splices.reserve(size_t(observer->objectsMap().count()));
         applyingKeptBurst_ = keptBurst_.active;
         // Kept rows change only with a step, which invalidates them.
         if (!keptBurst_.active)
