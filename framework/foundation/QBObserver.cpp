@@ -280,16 +280,25 @@ struct QBObserver::SortedList {
     bool tiesKnown = false;
 };
 
+// One step of a full pass: the object's node in the new tree and in the old one, either
+// none when it joins or departs; a node that turns from leaf to group (or back) is two
+// steps, a departure and an arrival. Two words a row, as a list shown afresh makes one
+// per row: the places are read from the nodes, which the pass keeps until its batch ends.
+struct QBObserverUpdate {
+    QBObserverObject* node;
+    QBObserverObject* previous;
+
+    QBObserverObject* object() const { return node ? node : previous; }
+    QBObserverObject* oldParent() const { return previous ? previous->parent_ : nullptr; }
+    qint64 oldIndex() const { return previous ? qint64(previous->index_) : QBObserverObject::notFound; }
+    QBObserverObject* currentParent() const { return node ? node->parent_ : nullptr; }
+    qint64 currentIndex() const { return node ? qint64(node->index_) : QBObserverObject::notFound; }
+    bool stateChanged() const { return node && previous && previous->filtered_ != node->filtered_; }
+};
+
 namespace {
 
-struct Update {
-    QBObserverObject* object;
-    QBObserverObject* oldParent;
-    qint64 oldIndex;
-    QBObserverObject* currentParent;
-    qint64 currentIndex;
-    bool stateChanged;
-};
+using Update = QBObserverUpdate;
 
 struct Move {
     qint64 from;
@@ -319,22 +328,22 @@ std::optional<std::vector<Move>> movesOfChangedObjects(const std::vector<Update>
     std::vector<qint64> atNewIndex;
     atNewIndex.reserve(updates.size());
     for (const Update& update : updates) {
-        const bool wasShown = update.oldIndex != QBObserver::notFound;
-        const bool isShown = update.currentIndex != QBObserver::notFound;
-        if (wasShown != isShown || update.stateChanged || update.oldParent || update.currentParent)
+        const bool wasShown = update.oldIndex() != QBObserver::notFound;
+        const bool isShown = update.currentIndex() != QBObserver::notFound;
+        if (wasShown != isShown || update.stateChanged() || update.oldParent() || update.currentParent())
             return std::nullopt;
         if (!isShown)
             continue;
-        if (update.currentIndex != qint64(atNewIndex.size()))
+        if (update.currentIndex() != qint64(atNewIndex.size()))
             return std::nullopt;
-        if (changed.contains(update.object->representedObject())) {
+        if (changed.contains(update.object()->representedObject())) {
             atNewIndex.push_back(qint64(moving.size()));
-            moving.push_back({update.oldIndex, 0});
+            moving.push_back({update.oldIndex(), 0});
         } else {
-            if (!stableOld.empty() && stableOld.back() >= update.oldIndex)
+            if (!stableOld.empty() && stableOld.back() >= update.oldIndex())
                 return std::nullopt;
             atNewIndex.push_back(-1 - qint64(stableOld.size()));
-            stableOld.push_back(update.oldIndex);
+            stableOld.push_back(update.oldIndex());
         }
     }
     // The delegate's list: the unchanged objects in order, the changed ones in the gaps
@@ -399,18 +408,18 @@ std::optional<Splices> splicesOfFlatList(const std::vector<Update>& updates)
     qint64 lastOld = -1;
     qint64 nextNew = 0;
     for (const Update& update : updates) {
-        const bool wasShown = update.oldIndex != QBObserver::notFound;
-        const bool isShown = update.currentIndex != QBObserver::notFound;
-        if (update.stateChanged || update.oldParent || update.currentParent)
+        const bool wasShown = update.oldIndex() != QBObserver::notFound;
+        const bool isShown = update.currentIndex() != QBObserver::notFound;
+        if (update.stateChanged() || update.oldParent() || update.currentParent())
             return std::nullopt;
-        if (isShown && update.currentIndex != nextNew++)
+        if (isShown && update.currentIndex() != nextNew++)
             return std::nullopt;
         if (wasShown && isShown) {
-            if (update.oldIndex <= lastOld)
+            if (update.oldIndex() <= lastOld)
                 return std::nullopt;
-            lastOld = update.oldIndex;
+            lastOld = update.oldIndex();
         } else if (wasShown) {
-            splices.removed.push_back(update.oldIndex);
+            splices.removed.push_back(update.oldIndex());
         } else if (isShown) {
             splices.added.push_back(&update);
         }
@@ -427,7 +436,7 @@ qsizetype stepBound(const std::vector<Update>& updates)
 {
     qsizetype steps = 0;
     for (const Update& update : updates)
-        if (update.oldParent != update.currentParent || update.oldIndex != update.currentIndex)
+        if (update.oldParent() != update.currentParent() || update.oldIndex() != update.currentIndex())
             ++steps;
     return steps;
 }
@@ -890,23 +899,24 @@ void QBObserver::makeUpdates()
     updates.reserve(tree->nodes.size() + old->nodes.size() / 8);
     std::vector<QBObserverObject*> joined; // the nodes of objects new to the tree
     size_t matched = 0;
+    // A list shown afresh has no old tree to look its objects up in.
+    const bool oldIsEmpty = old->map.count() == 0;
     for (QBObserverObject& node : tree->nodes) {
-        QBObserverObject* previous = old->map.objectForKey(node.representedObject_);
+        QBObserverObject* previous = oldIsEmpty ? nullptr : old->map.objectForKey(node.representedObject_);
         if (previous) {
             previous->matched_ = true;
             ++matched;
             node.associatedObject_ = previous->associatedObject_;
             if (previous->leaf_ == node.leaf_) {
-                updates.push_back({&node, previous->parent_, previous->index_, node.parent_, node.index_,
-                                   previous->filtered_ != node.filtered_});
+                updates.push_back({&node, previous});
             } else {
                 // A leaf that became a group (or the reverse) leaves and comes back.
-                updates.push_back({&node, previous->parent_, previous->index_, nullptr, notFound, false});
-                updates.push_back({&node, nullptr, notFound, node.parent_, node.index_, false});
+                updates.push_back({nullptr, previous});
+                updates.push_back({&node, nullptr});
             }
         } else {
             joined.push_back(&node);
-            updates.push_back({&node, nullptr, notFound, node.parent_, node.index_, false});
+            updates.push_back({&node, nullptr});
         }
     }
     // Rows come in the list's order, which is mostly their order in memory; each
@@ -926,7 +936,7 @@ void QBObserver::makeUpdates()
         if (previous->matched_)
             continue;
         departed.push_back(previous->representedObject_);
-        updates.push_back({previous, previous->parent_, previous->index_, nullptr, notFound, false});
+        updates.push_back({nullptr, previous});
     }
     // From the last registered on: a set fills a member's place with its last member, so
     // a list that leaves whole (another account shown) moves none.
@@ -985,11 +995,11 @@ void QBObserver::makeUpdates()
         }
         for (const Update* update : splices->added) {
             QVariant associated = delegate->observerDidAddChild(this, nullptr, QVariant(),
-                                                                update->object->representedObject_,
-                                                                update->currentIndex);
+                                                                update->object()->representedObject_,
+                                                                update->currentIndex());
             if (!*alive)
                 return;
-            update->object->associatedObject_.swap(associated);
+            update->object()->associatedObject_.swap(associated);
             if (interrupted())
                 return;
         }
@@ -999,14 +1009,14 @@ void QBObserver::makeUpdates()
     // A batch in which no object was in the delegate's tree (a list shown afresh) has no
     // old index to track: each step's is notFound, as the tracker would answer.
     const bool tracking = incremental && std::any_of(updates.cbegin(), updates.cend(), [](const Update& update) {
-        return update.oldIndex != notFound;
+        return update.oldIndex() != notFound;
     });
     std::vector<QBObserverIndexTracker::Step> positions;
     if (tracking) {
         positions.reserve(updates.size());
         for (const Update& update : updates)
-            positions.push_back({representedObjectOf(update.oldParent), update.oldIndex,
-                                 representedObjectOf(update.currentParent), update.currentIndex});
+            positions.push_back({representedObjectOf(update.oldParent()), update.oldIndex(),
+                                 representedObjectOf(update.currentParent()), update.currentIndex()});
     }
     QBObserverIndexTracker tracker(positions);
 
@@ -1014,33 +1024,33 @@ void QBObserver::makeUpdates()
     // next write copies it.
     QList<qint64> removedIndex(1);
     for (const Update& update : updates) {
-        const qint64 oldIndex = tracking ? tracker.advance() : update.oldIndex;
-        if (incremental && oldIndex != notFound && update.currentIndex != notFound) {
-            if (update.stateChanged) {
-                delegate->observerRepresentedObjectDidChangeState(this, update.object->representedObject_,
-                                                                  update.object->associatedObject_);
+        const qint64 oldIndex = tracking ? tracker.advance() : update.oldIndex();
+        if (incremental && oldIndex != notFound && update.currentIndex() != notFound) {
+            if (update.stateChanged()) {
+                delegate->observerRepresentedObjectDidChangeState(this, update.object()->representedObject_,
+                                                                  update.object()->associatedObject_);
                 if (interrupted())
                     return;
             }
-            if (representedObjectOf(update.oldParent) == representedObjectOf(update.currentParent)
-                && oldIndex == update.currentIndex)
+            if (representedObjectOf(update.oldParent()) == representedObjectOf(update.currentParent())
+                && oldIndex == update.currentIndex())
                 continue;
-            delegate->observerDidMoveChild(this, oldIndex, representedObjectOf(update.oldParent),
-                                           AssociatedObjectOf(update.oldParent), update.currentIndex,
-                                           representedObjectOf(update.currentParent),
-                                           AssociatedObjectOf(update.currentParent));
+            delegate->observerDidMoveChild(this, oldIndex, representedObjectOf(update.oldParent()),
+                                           AssociatedObjectOf(update.oldParent()), update.currentIndex(),
+                                           representedObjectOf(update.currentParent()),
+                                           AssociatedObjectOf(update.currentParent()));
         } else if (incremental && oldIndex != notFound) {
             removedIndex.first() = oldIndex;
-            delegate->observerDidRemoveChildren(this, representedObjectOf(update.oldParent),
-                                                AssociatedObjectOf(update.oldParent), removedIndex);
-        } else if (update.currentIndex != notFound) {
+            delegate->observerDidRemoveChildren(this, representedObjectOf(update.oldParent()),
+                                                AssociatedObjectOf(update.oldParent()), removedIndex);
+        } else if (update.currentIndex() != notFound) {
             QVariant associated = delegate->observerDidAddChild(
-                this, representedObjectOf(update.currentParent), AssociatedObjectOf(update.currentParent),
-                update.object->representedObject_, update.currentIndex);
+                this, representedObjectOf(update.currentParent()), AssociatedObjectOf(update.currentParent()),
+                update.object()->representedObject_, update.currentIndex());
             if (!*alive)
                 return;
             // A swap: the value it had (none, for a node just made) goes with the local.
-            update.object->associatedObject_.swap(associated);
+            update.object()->associatedObject_.swap(associated);
         } else {
             continue;
         }

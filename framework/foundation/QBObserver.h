@@ -52,6 +52,7 @@ public:
 
 private:
     friend class QBObserver;
+    friend struct QBObserverUpdate;
 
     // A shown index in 32 bits, hidden as notFound: a node is one cache line, and a tree
     // of 2^31 nodes would not fit in memory anyway.

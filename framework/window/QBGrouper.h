@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class QBRuntimeObject;
 
@@ -12,22 +13,45 @@ class QBGrouper {
 public:
     using ValueBlock = std::function<QVariant(QBRuntimeObject* object)>;
     using TitleBlock = std::function<QString(QBRuntimeObject* object, const QVariant& value)>;
+    // A grouping value that is a whole number (none for no value): a long list's rows are
+    // told apart by the numbers, without a QVariant per row.
+    using NumberBlock = std::function<std::optional<qint64>(QBRuntimeObject* object)>;
 
     QBGrouper(ValueBlock valueBlock, TitleBlock titleBlock)
         : valueBlock_(std::move(valueBlock)), titleBlock_(std::move(titleBlock))
     {
     }
+    // Its values are the numbers as qlonglong (a null value for none).
+    static QBGrouper byNumber(NumberBlock numberBlock, TitleBlock titleBlock)
+    {
+        QBGrouper grouper({}, std::move(titleBlock));
+        grouper.numberBlock_ = std::move(numberBlock);
+        return grouper;
+    }
 
+    bool groupsByNumber() const { return bool(numberBlock_); }
+    // Only for a grouper made by number.
+    std::optional<qint64> numberForObject(QBRuntimeObject* object) const { return numberBlock_(object); }
     // None without a value block.
-    QVariant valueForObject(QBRuntimeObject* object) const { return valueBlock_ ? valueBlock_(object) : QVariant(); }
+    QVariant valueForObject(QBRuntimeObject* object) const
+    {
+        if (numberBlock_)
+            return valueOfNumber(numberBlock_(object));
+        return valueBlock_ ? valueBlock_(object) : QVariant();
+    }
     // The title block's answer, or the value's text without one.
     QString titleForObject(QBRuntimeObject* object) const
     {
         const QVariant value = valueForObject(object);
         return titleBlock_ ? titleBlock_(object, value) : value.toString();
     }
+    static QVariant valueOfNumber(const std::optional<qint64>& number)
+    {
+        return number ? QVariant(qlonglong(*number)) : QVariant();
+    }
 
 private:
     ValueBlock valueBlock_;
     TitleBlock titleBlock_;
+    NumberBlock numberBlock_;
 };

@@ -52,9 +52,23 @@ std::vector<QBMasterTreeNodesDataSource::GroupRun> QBMasterTreeNodesDataSource::
     if (!grouper_)
         return runs;
     const QList<QBTreeNode*>& all = nodes();
-    QVariant current;
     // The grouper reads each object: the next ones are fetched while this one is read.
     constexpr qsizetype ahead = 8;
+    if (grouper_->groupsByNumber()) {
+        std::optional<qint64> current;
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            if (i + ahead < all.size())
+                __builtin_prefetch(all.at(i + ahead)->representedObject());
+            QBRuntimeObject* object = all.at(i)->representedObject();
+            const std::optional<qint64> number = grouper_->numberForObject(object);
+            if (i == 0 || number != current) {
+                runs.push_back({i, grouper_->titleForObject(object), QBGrouper::valueOfNumber(number)});
+                current = number;
+            }
+        }
+        return runs;
+    }
+    QVariant current;
     for (qsizetype i = 0; i < all.size(); ++i) {
         if (i + ahead < all.size())
             __builtin_prefetch(all.at(i + ahead)->representedObject());
@@ -274,6 +288,9 @@ void QBMasterTreeNodesDataSource::observerWillBeginUpdates(QBObserver* observer)
         selectedBeforeBurst_ = selectedObjects();
         keptBurst_ = {};
         keptBurst_.active = observer->batchIsIncremental();
+        // A list shown afresh hears each of its rows added: room for them at once.
+        if (keptBurst_.active && nodes().isEmpty())
+            keptBurst_.splices.reserve(size_t(observer->objectsMap().count()));
         applyingKeptBurst_ = keptBurst_.active;
         // Kept rows change only with a step, which invalidates them.
         if (!keptBurst_.active)

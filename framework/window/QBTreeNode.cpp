@@ -118,8 +118,13 @@ void QBTreeNode::setViewIdentifier(const QString& identifier)
     constexpr size_t recentCount = 4;
     static std::atomic<const QString*> recent[recentCount] = {};
     static std::atomic<size_t> nextRecent = 0;
+    // Most callers pass a copy of the kept text itself: its characters are those kept.
+    const auto same = [&](const QString& known) {
+        return known.size() == identifier.size()
+            && (known.constData() == identifier.constData() || known == identifier);
+    };
     for (const std::atomic<const QString*>& entry : recent)
-        if (const QString* known = entry.load(std::memory_order_acquire); known && *known == identifier) {
+        if (const QString* known = entry.load(std::memory_order_acquire); known && same(*known)) {
             viewIdentifier_ = known;
             return;
         }

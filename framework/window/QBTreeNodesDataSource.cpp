@@ -967,8 +967,12 @@ bool QBTreeNodesDataSource::takeTopLevelAddition(qint64 index, QBTreeNode* node)
     if (!splices.added.empty() && index <= splices.added.back().first)
         applyTopLevelSplices();
     finishReorderings();
-    if (splices.removed.empty() && splices.added.empty())
+    if (splices.removed.empty() && splices.added.empty()) {
         splices.size = nodes_.size();
+        // A list shown afresh adds every row of the observer's tree: room for them at once.
+        if (nodes_.isEmpty() && observer_)
+            splices.added.reserve(size_t(observer_->objectsMap().count()));
+    }
     if (index < 0 || index > splices.size) {
         applyTopLevelSplices();
         return false;
