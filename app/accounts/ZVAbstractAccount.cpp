@@ -576,9 +576,9 @@ void ZVAbstractAccount::takeValuesFrom(const QBDatabaseObject& source)
         for (ZVTransaction* transaction : node->transactions_) {
             if (apart && QB::copyTaskReaches(*manager, *transaction))
                 continue;
-            auto* copy = manager->objectWithID<ZVTransaction>(transaction->ID());
-            if (!copy)
-                copy = dynamic_cast<ZVTransaction*>(transaction->copyInDatabaseManager(manager));
+            // One lookup: a transaction copied before its account answers with its shadow. A
+            // shadow is of its original's class.
+            auto* copy = static_cast<ZVTransaction*>(transaction->copyInDatabaseManager(manager));
             if (copy)
                 transactions_.insert(copy);
         }

@@ -2090,7 +2090,8 @@ void ZVAbstractTransaction::takeValuesFrom(const QBDatabaseObject& source)
         // A copy made by its account's copy finds the account there: no request to queue.
         if (QBDatabaseObject* found = manager->objects().objectForKey(QStringView(transaction->account_->ID()))) {
             LoadingScope loading(this);
-            setAccount(dynamic_cast<ZVAbstractAccount*>(found));
+            // The account's shadow is of its original's class.
+            setAccount(QB::dynamicCastExpecting<ZVAbstractAccount>(found, typeid(*transaction->account_)));
             if (joins)
                 joinAccount();
         } else {
@@ -2119,9 +2120,8 @@ void ZVAbstractTransaction::takeValuesFrom(const QBDatabaseObject& source)
         if (isBeingImported()) {
             counterpart = dynamic_cast<ZVAbstractTransactionSplit*>(split->importInDatabaseManager(manager));
         } else {
-            counterpart = manager->objectWithID<ZVAbstractTransactionSplit>(split->ID());
-            if (!counterpart)
-                counterpart = dynamic_cast<ZVAbstractTransactionSplit*>(split->copyInDatabaseManager(manager));
+            // One lookup: a split copied before its transaction answers with its shadow.
+            counterpart = static_cast<ZVAbstractTransactionSplit*>(split->copyInDatabaseManager(manager));
         }
         if (counterpart) {
             counterpart->adoptLoadedTransaction(this);

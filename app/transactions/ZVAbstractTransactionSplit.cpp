@@ -1197,7 +1197,8 @@ void ZVAbstractTransactionSplit::takeValuesFrom(const QBDatabaseObject& source)
         if (split->transaction_ && !transaction_) {
             // Made by its transaction's copy: the transaction is there already.
             if (QBDatabaseObject* found = manager->objects().objectForKey(QStringView(split->transaction_->ID()))) {
-                adoptLoadedTransaction(dynamic_cast<ZVAbstractTransaction*>(found));
+                // The transaction's shadow is of its original's class.
+                adoptLoadedTransaction(QB::dynamicCastExpecting<ZVAbstractTransaction>(found, typeid(*split->transaction_)));
                 return;
             }
             QBWeakPointer<ZVAbstractTransactionSplit> self(this);

@@ -16,6 +16,7 @@
 #include <openssl/evp.h>
 #include <sqlite3.h>
 #include <typeinfo>
+#include <utility>
 
 #include "foundation/QBClock.h"
 #include "foundation/QBFileManagerExtensions.h"
@@ -147,8 +148,7 @@ void QBDatabaseManager::beginTeardown()
     // its slots until the destructor: the manager is no one's any more, so no one looks.
     saveCandidates_.clear();
     objectsByClass_.clear();
-    lastIndexedClass_ = nullptr;
-    lastIndexedList_ = nullptr;
+    forgetIndexedClasses();
 }
 
 bool QBDatabaseManager::freeObjects(std::chrono::nanoseconds budget)
@@ -951,16 +951,41 @@ void QBDatabaseManager::addToClassIndex(QBDatabaseObject* object)
     list.push_back(object);
 }
 
-// Rows of one class are loaded together: the list found last is asked for again.
-// Its address holds while no class is added (no class ever leaves the index).
+// Rows of one class are loaded together, and a copy alternates between a holder's class
+// and its members': the two lists found last are asked for again. Their addresses hold
+// while no class is added (no class ever leaves the index).
 std::vector<QBDatabaseObject*>& QBDatabaseManager::classIndexOf(const QBClass& cls)
 {
-    if (&cls != lastIndexedClass_ || objectsByClass_.size() != indexedClassesCount_) {
-        lastIndexedList_ = &objectsByClass_[&cls];
-        lastIndexedClass_ = &cls;
-        indexedClassesCount_ = objectsByClass_.size();
+    forgetIndexedClassesIfAdded();
+    if (&cls == lastIndexedClasses_[0])
+        return *lastIndexedLists_[0];
+    if (&cls == lastIndexedClasses_[1]) {
+        std::swap(lastIndexedClasses_[0], lastIndexedClasses_[1]);
+        std::swap(lastIndexedLists_[0], lastIndexedLists_[1]);
+        return *lastIndexedLists_[0];
     }
-    return *lastIndexedList_;
+    std::vector<QBDatabaseObject*>* list = &objectsByClass_[&cls];
+    forgetIndexedClassesIfAdded();
+    lastIndexedClasses_[1] = lastIndexedClasses_[0];
+    lastIndexedLists_[1] = lastIndexedLists_[0];
+    lastIndexedClasses_[0] = &cls;
+    lastIndexedLists_[0] = list;
+    return *list;
+}
+
+// A class added may have moved the other classes' lists.
+void QBDatabaseManager::forgetIndexedClassesIfAdded()
+{
+    if (objectsByClass_.size() == indexedClassesCount_)
+        return;
+    forgetIndexedClasses();
+    indexedClassesCount_ = objectsByClass_.size();
+}
+
+void QBDatabaseManager::forgetIndexedClasses()
+{
+    lastIndexedClasses_[0] = lastIndexedClasses_[1] = nullptr;
+    lastIndexedLists_[0] = lastIndexedLists_[1] = nullptr;
 }
 
 // The last object of the list takes the place of the one that leaves.

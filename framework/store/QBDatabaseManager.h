@@ -304,6 +304,8 @@ private:
     void addToClassIndex(QBDatabaseObject* object);
     void removeFromClassIndex(QBDatabaseObject* object);
     std::vector<QBDatabaseObject*>& classIndexOf(const QBClass& cls);
+    void forgetIndexedClassesIfAdded();
+    void forgetIndexedClasses();
     friend class QBDatabaseObject;
     void addSaveCandidate(QBDatabaseObject* object);
     // A save that processes the handlers dates them first, then hands them the saved file zipped.
@@ -362,8 +364,9 @@ private:
     // The registered objects by their exact class; each object knows its place
     // in its class's list, so that leaving it costs no search.
     QHash<const QBClass*, std::vector<QBDatabaseObject*>> objectsByClass_;
-    const QBClass* lastIndexedClass_ = nullptr;
-    std::vector<QBDatabaseObject*>* lastIndexedList_ = nullptr;
+    // The lists of the two classes indexed last ([0] the latest), valid while no class is added.
+    const QBClass* lastIndexedClasses_[2] = {nullptr, nullptr};
+    std::vector<QBDatabaseObject*>* lastIndexedLists_[2] = {nullptr, nullptr};
     qsizetype indexedClassesCount_ = 0;
     QList<std::function<void()>> parentPresenceRequests_;
     qint64 disableModifyLastModificationDatesCount_ = 0;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <typeinfo>
+#include <utility>
 #include <QHash>
 #include <QMutex>
 
@@ -586,14 +587,21 @@ std::vector<ColumnBind> columnBindsOf(const QBStoredClass& cls)
 // thread and kept for every object after: class descriptors live as long as the
 // process, and their declarations are complete before any object is read, saved or
 // copied. Each class's plan stays where it is while others are added (a setter may
-// read rows of another class).
+// read rows of another class). The two plans asked for last are answered first: a copy
+// alternates between a holder's class and its members' (a transaction, then its splits).
 template <class Plan, Plan (*makePlan)(const QBStoredClass&)>
 const Plan& planOfClass(const QBStoredClass& cls)
 {
     thread_local std::vector<std::pair<const QBStoredClass*, std::unique_ptr<const Plan>>> resolved;
     thread_local size_t last = 0;
+    thread_local size_t previous = 0;
     if (last < resolved.size() && resolved[last].first == &cls)
         return *resolved[last].second;
+    if (previous < resolved.size() && resolved[previous].first == &cls) {
+        std::swap(last, previous);
+        return *resolved[last].second;
+    }
+    previous = last;
     for (last = 0; last < resolved.size(); ++last) {
         if (resolved[last].first == &cls)
             return *resolved[last].second;
