@@ -1149,6 +1149,12 @@ void ZVAbstractTransaction::setSplits(const QList<ZVAbstractTransactionSplit*>& 
 void ZVAbstractTransaction::insertSplits(const QList<ZVAbstractTransactionSplit*>& splits,
                                          const QList<qsizetype>& indexes)
 {
+    const auto undo = [this](const QList<qsizetype>& placed) { removeSplitsAtIndexes(placed); };
+    if (splits_.isEmpty() && splits.size() == 1 && !indexes.isEmpty() && splits.first()) {
+        splitsOf(this, splits_).insertIntoEmpty(splits.first(), undo);
+        splitAmountsDidChange();
+        return;
+    }
     QList<ZVAbstractTransactionSplit*> kept;
     QList<qsizetype> keptIndexes;
     kept.reserve(std::min(splits.size(), indexes.size()));
@@ -1161,8 +1167,7 @@ void ZVAbstractTransaction::insertSplits(const QList<ZVAbstractTransactionSplit*
     }
     if (kept.isEmpty())
         return;
-    splitsOf(this, splits_).insert(kept, keptIndexes,
-                                   [this](const QList<qsizetype>& placed) { removeSplitsAtIndexes(placed); });
+    splitsOf(this, splits_).insert(kept, keptIndexes, undo);
     splitAmountsDidChange();
 }
 
