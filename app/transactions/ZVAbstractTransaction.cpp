@@ -1154,9 +1154,8 @@ void ZVAbstractTransaction::setSplits(const QList<ZVAbstractTransactionSplit*>& 
 void ZVAbstractTransaction::insertSplits(const QList<ZVAbstractTransactionSplit*>& splits,
                                          const QList<qsizetype>& indexes)
 {
-    const auto undo = [this](const QList<qsizetype>& placed) { removeSplitsAtIndexes(placed); };
     if (splits_.isEmpty() && splits.size() == 1 && !indexes.isEmpty() && splits.first()) {
-        splitsOf(this, splits_).insertIntoEmpty(splits.first(), undo);
+        splitsOf(this, splits_).insertIntoEmpty(splits.first(), [this] { removeSplitsAtIndexes({0}); });
         splitAmountsDidChange();
         return;
     }
@@ -1172,7 +1171,8 @@ void ZVAbstractTransaction::insertSplits(const QList<ZVAbstractTransactionSplit*
     }
     if (kept.isEmpty())
         return;
-    splitsOf(this, splits_).insert(kept, keptIndexes, undo);
+    splitsOf(this, splits_).insert(kept, keptIndexes,
+                                   [this](const QList<qsizetype>& placed) { removeSplitsAtIndexes(placed); });
     splitAmountsDidChange();
 }
 

@@ -92,11 +92,12 @@ public:
 
     // The one item of a list that was empty: what insert does for it, without the
     // lists of indexes insert makes (a transaction's first split, made by the thousand).
-    void insertIntoEmpty(Child* item, std::function<void(const QList<qsizetype>&)> undo)
+    // The undo removes the item at index 0.
+    void insertIntoEmpty(Child* item, std::function<void()> undo)
     {
         Q_ASSERT(list_.isEmpty());
         list_.append(item);
-        registerUndo([undo = std::move(undo)] { undo({0}); });
+        registerUndo(std::move(undo));
         link_(item, true, 0);
         if (owner_->isObserved())
             owner_->didChangeValueForKey(key_, QBKeyValueChange::insertion({0}));
