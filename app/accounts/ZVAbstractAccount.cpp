@@ -432,7 +432,9 @@ QString ZVAbstractAccount::fullName() const
 
 void ZVAbstractAccount::invalidateOwnersSituations() const
 {
-    for (const ZVOwner* owner : owners()) {
+    // Walked as a const list: a shared copy is not copied again for the walk.
+    const QList<ZVOwner*> shared = owners();
+    for (const ZVOwner* owner : shared) {
         if (ZVPerson* person = owner->person())
             person->invalidateSituations();
     }

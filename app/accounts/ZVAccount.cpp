@@ -560,7 +560,7 @@ void ZVAccount::invalidateAccountsSituations() const
 void ZVAccount::invalidateBalances()
 {
     ZVAbstractAccount::invalidateBalances();
-    for (const ZVOwner* owner : owners_) {
+    for (const ZVOwner* owner : std::as_const(owners_)) {
         if (ZVPerson* person = owner->person()) {
             person->invalidateOwnedAccountsBalance();
             person->invalidateSituations();
@@ -571,7 +571,7 @@ void ZVAccount::invalidateBalances()
 void ZVAccount::invalidateSecurityInfos()
 {
     ZVAbstractAccount::invalidateSecurityInfos();
-    for (const ZVOwner* owner : owners_) {
+    for (const ZVOwner* owner : std::as_const(owners_)) {
         if (ZVPerson* person = owner->person())
             person->invalidateOwnedAccountsBalance();
     }

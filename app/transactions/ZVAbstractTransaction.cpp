@@ -379,7 +379,9 @@ void ZVAbstractTransaction::setAccount(ZVAbstractAccount* account)
     updateInvestmentTransactionInfo();
     // A transaction never transfers to its own account.
     if (account_) {
-        for (ZVAbstractTransactionSplit* split : QList<ZVAbstractTransactionSplit*>(splits_)) {
+        // A const copy: it shares the list, which the loop may change, without copying it for the walk.
+        const QList<ZVAbstractTransactionSplit*> splits = splits_;
+        for (ZVAbstractTransactionSplit* split : splits) {
             if (split->linkedAccount() == account_)
                 split->setLinkedAccount(nullptr);
         }
@@ -401,8 +403,10 @@ void ZVAbstractTransaction::setDate(const QDateTime& date, bool updateLinkedTran
     date_ = value;
     didChangeValueForKey(u"date");
     if (updateLinkedTransactions) {
-        for (ZVAbstractTransaction* linked : linkedTransactions())
-            linked->setDate(value, true);
+        // Walked as a const list: a temporary one would be detached (allocated) for the walk.
+        const QList<ZVAbstractTransaction*> linked = linkedTransactions();
+        for (ZVAbstractTransaction* transaction : linked)
+            transaction->setDate(value, true);
     }
     addModification();
 }
@@ -437,8 +441,9 @@ void ZVAbstractTransaction::setValueDate(const QDateTime& date, bool updateLinke
     rareForWriting().rawValueDate = date;
     didChangeValueForKey(u"rawValueDate");
     if (updateLinkedTransactions) {
-        for (ZVAbstractTransaction* linked : linkedTransactions())
-            linked->setValueDate(date, true);
+        const QList<ZVAbstractTransaction*> linked = linkedTransactions();
+        for (ZVAbstractTransaction* transaction : linked)
+            transaction->setValueDate(date, true);
     }
     addModification();
 }
@@ -1149,6 +1154,11 @@ void ZVAbstractTransaction::setSplits(const QList<ZVAbstractTransactionSplit*>& 
 void ZVAbstractTransaction::insertSplits(const QList<ZVAbstractTransactionSplit*>& splits,
                                          const QList<qsizetype>& indexes)
 {
+    if (splits_.isEmpty() && splits.size() == 1 && !indexes.isEmpty() && splits.first()) {
+        splitsOf(this, splits_).insertIntoEmpty(splits.first(), [this] { removeSplitsAtIndexes({0}); });
+        splitAmountsDidChange();
+        return;
+    }
     QList<ZVAbstractTransactionSplit*> kept;
     QList<qsizetype> keptIndexes;
     kept.reserve(std::min(splits.size(), indexes.size()));

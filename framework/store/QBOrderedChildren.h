@@ -90,6 +90,19 @@ public:
         owner_->didChangeValueForKey(key_, QBKeyValueChange::insertion(placed));
     }
 
+    // The one item of a list that was empty: what insert does for it, without the
+    // lists of indexes insert makes (a transaction's first split, made by the thousand).
+    // The undo removes the item at index 0.
+    void insertIntoEmpty(Child* item, std::function<void()> undo)
+    {
+        Q_ASSERT(list_.isEmpty());
+        list_.append(item);
+        registerUndo(std::move(undo));
+        link_(item, true, 0);
+        if (owner_->isObserved())
+            owner_->didChangeValueForKey(key_, QBKeyValueChange::insertion({0}));
+    }
+
     // The undo inserts the same items at the same indexes.
     void removeAt(const QList<qsizetype>& requested,
                   std::function<void(const QList<Child*>&, const QList<qsizetype>&)> undo)

@@ -560,10 +560,32 @@ struct MappedField {
     // The transaction's date, which the unreadable-date check reads first.
     bool readDate;
 
+    // The property a single key names, looked up once per class of the objects it is set on.
+    mutable const QBClass* propertyClass = nullptr;
+    mutable const QBProperty* property = nullptr;
+
     // Only a text taken as it stands is copied out of the statement.
     QVariant convertedValue(QStringView text, const ZVAbstractAccount* account) const
     {
         return converter ? (*converter)(text, account) : QVariant(text.toString());
+    }
+
+    // What setValueForKeyPath does, without a search for the key's property on every line:
+    // transactions and splits set a declared key through its property's setter, as
+    // QBRuntimeObject::setValueForKey does (neither class overrides it).
+    void setOn(QBRuntimeObject& object, const QVariant& value) const
+    {
+        const QBClass& cls = object.objectClass();
+        if (propertyClass != &cls) {
+            propertyClass = &cls;
+            property = keyPath.contains(QLatin1Char('.')) ? nullptr : cls.property(keyPath);
+        }
+        if (!property) {
+            object.setValueForKeyPath(value, keyPath);
+            return;
+        }
+        if (property->set)
+            property->set(object, value);
     }
 };
 
@@ -734,7 +756,7 @@ QList<ZVTransaction*> ZVImportPlugin::createTransactions(const ZVImportedAccount
                 // A date the check read: a blank one has no value there and goes as any text.
                 if (readDates && mapped.readDate) {
                     if (const QVariant& value = readDates->at(line); value.isValid()) {
-                        transaction->setValueForKeyPath(value, mapped.keyPath);
+                        mapped.setOn(*transaction, value);
                         continue;
                     }
                 }
@@ -744,7 +766,7 @@ QList<ZVTransaction*> ZVImportPlugin::createTransactions(const ZVImportedAccount
                 const QVariant value = mapped.convertedValue(text, account);
                 if (mapped.debitOrCredit && isEmptyAmount(value))
                     continue;
-                transaction->setValueForKeyPath(value, mapped.keyPath);
+                mapped.setOn(*transaction, value);
             }
             const QBDecimal statementAmount = transaction->amount();
             ZVCategory* statementCategory = transaction->category();
@@ -772,7 +794,7 @@ QList<ZVTransaction*> ZVImportPlugin::createTransactions(const ZVImportedAccount
                     const QVariant value = mapped.convertedValue(text, account);
                     if (mapped.debitOrCredit && isEmptyAmount(value))
                         continue;
-                    split->setValueForKeyPath(value, mapped.keyPath);
+                    mapped.setOn(*split, value);
                 }
             }
 

@@ -602,6 +602,48 @@ TEST_F(ZVAmountTest, RemovingTheMiddleSplitRenumbersAndUndoPutsItBack)
     EXPECT_EQ(text(transaction->amount()), "-6");
 }
 
+// Each way a transaction's first split joins: at index 0, announced as one insertion,
+// the amount following it, and an undo that takes it out again (a split made before
+// the step, which the undo does not delete, shows the insertion's own undo).
+TEST_F(ZVAmountTest, TheFirstSplitJoinsAtIndexZeroAndUndoTakesItOut)
+{
+    const struct {
+        const char* name;
+        std::function<void(ZVTransaction*, ZVTransactionSplit* madeBefore)> join;
+    } cases[] = {
+        {"addSplit", [](ZVTransaction* t, ZVTransactionSplit*) { t->addSplit()->setRawAmount(value("-7")); }},
+        {"setAmount", [](ZVTransaction* t, ZVTransactionSplit*) { t->setAmount(value("-7")); }},
+        {"insertSplit past the end", [](ZVTransaction* t, ZVTransactionSplit* split) { t->insertSplit(split, 3); }},
+        {"addSplits", [](ZVTransaction* t, ZVTransactionSplit* split) { t->addSplits({split}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZVTransaction* transaction = newTransaction();
+        auto* madeBefore = QBDatabaseObject::create<ZVTransactionSplit>(manager.get());
+        madeBefore->setRawAmount(value("-7"));
+        QList<QBKeyValueChange> heard;
+        const QBObservation observation = transaction->observe(
+            QStringLiteral("splits"), [&heard](QBRuntimeObject*, const QString&, const QBKeyValueChange& change) {
+                heard.append(change);
+            });
+        manager->undoManager()->removeAllActions();
+        step([&] { c.join(transaction, madeBefore); });
+        ASSERT_EQ(transaction->splits().size(), 1);
+        ZVAbstractTransactionSplit* split = transaction->splits().first();
+        EXPECT_EQ(split->transaction(), transaction);
+        EXPECT_EQ(split->index(), 0);
+        EXPECT_EQ(text(transaction->amount()), "-7");
+        ASSERT_EQ(heard.size(), 1);
+        EXPECT_EQ(heard.first().kind, QBKeyValueChange::Insertion);
+        EXPECT_EQ(heard.first().indexes, QList<qsizetype>{0});
+        undo();
+        EXPECT_TRUE(transaction->splits().isEmpty());
+        EXPECT_EQ(split->transaction(), nullptr);
+        EXPECT_EQ(split->index(), -1);
+        EXPECT_EQ(text(transaction->amount()), "0");
+    }
+}
+
 TEST_F(ZVAmountTest, SetSplitsKeepsTheListAndCountsNoModificationOnTheTransaction)
 {
     ZVTransaction* transaction = summed({"-1", "-2"});
