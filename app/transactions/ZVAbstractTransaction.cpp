@@ -1043,11 +1043,16 @@ const QList<QColor>& ZVAbstractTransaction::highlightColors()
 
 void ZVAbstractTransaction::setLatitude(const QVariant& latitude)
 {
+    // Most transactions have no position, and most copies find none to set: no conversion.
+    if (!latitude.isValid() && !this->latitude().isValid())
+        return;
     setRareValue<&T::setLatitude>(&Rare::latitude, plainDouble(latitude));
 }
 
 void ZVAbstractTransaction::setLongitude(const QVariant& longitude)
 {
+    if (!longitude.isValid() && !this->longitude().isValid())
+        return;
     setRareValue<&T::setLongitude>(&Rare::longitude, plainDouble(longitude));
 }
 
