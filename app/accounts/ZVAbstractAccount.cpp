@@ -22,6 +22,7 @@
 #include "platform/QBKeyedUnarchiver.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBWeakPointer.h"
+#include "store/QBCopiedHolderScope.h"
 #include "store/QBDatabaseManagerCopy.h"
 #include "store/QBDatabaseQuery.h"
 #include "store/QBDatabaseResultSet.h"
@@ -575,6 +576,7 @@ void ZVAbstractAccount::takeValuesFrom(const QBDatabaseObject& source)
         transactions_.reserve(transactions_.size() + node->transactions_.size());
         // A copy task copies each transaction in a step of its own, where it joins this shadow.
         const bool apart = QB::copiesMembersOnTheirOwn(*manager);
+        const QBCopiedHolderScope holder(node, this);
         for (ZVTransaction* transaction : node->transactions_) {
             if (apart && QB::copyTaskReaches(*manager, *transaction))
                 continue;

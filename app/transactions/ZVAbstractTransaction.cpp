@@ -56,6 +56,7 @@
 #include "rules/QBStringConditionTemplate.h"
 #include "rules/QBStringReplacementActionTemplate.h"
 #include "rules/QBSwapActionTemplate.h"
+#include "store/QBCopiedHolderScope.h"
 #include "store/QBDatabaseManagerCopy.h"
 #include "store/QBDatabaseResultSet.h"
 #include "store/QBListBlocks.h"
@@ -1042,11 +1043,16 @@ const QList<QColor>& ZVAbstractTransaction::highlightColors()
 
 void ZVAbstractTransaction::setLatitude(const QVariant& latitude)
 {
+    // Most transactions have no position, and most copies find none to set: no conversion.
+    if (!latitude.isValid() && !this->latitude().isValid())
+        return;
     setRareValue<&T::setLatitude>(&Rare::latitude, plainDouble(latitude));
 }
 
 void ZVAbstractTransaction::setLongitude(const QVariant& longitude)
 {
+    if (!longitude.isValid() && !this->longitude().isValid())
+        return;
     setRareValue<&T::setLongitude>(&Rare::longitude, plainDouble(longitude));
 }
 
@@ -2098,7 +2104,8 @@ void ZVAbstractTransaction::takeValuesFrom(const QBDatabaseObject& source)
         // Copied on its own by a copy task, it joins its account's shadow, which left it out.
         const bool joins = QB::copiesMembersOnTheirOwn(*manager) && transaction->isHeldByItsAccount();
         // A copy made by its account's copy finds the account there: no request to queue.
-        if (QBDatabaseObject* found = manager->objects().objectForKey(QStringView(transaction->account_->ID()))) {
+        // An account's copy that copies its transactions names its shadow: no lookup.
+        if (QBDatabaseObject* found = QBCopiedHolderScope::shadowOrObjectWithIDOf(*transaction->account_, *manager)) {
             LoadingScope loading(this);
             // The account's shadow is of its original's class.
             setAccount(QB::dynamicCastExpecting<ZVAbstractAccount>(found, typeid(*transaction->account_)));
@@ -2125,6 +2132,7 @@ void ZVAbstractTransaction::takeValuesFrom(const QBDatabaseObject& source)
         }
     }
     splits_.reserve(splits_.size() + transaction->splits_.size());
+    const QBCopiedHolderScope holder(transaction, isBeingImported() ? nullptr : this);
     for (ZVAbstractTransactionSplit* split : transaction->splits_) {
         ZVAbstractTransactionSplit* counterpart = nullptr;
         if (isBeingImported()) {

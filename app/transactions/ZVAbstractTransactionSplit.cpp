@@ -23,6 +23,7 @@
 #include "rules/QBNumberConditionTemplate.h"
 #include "rules/QBPercentageConditionTemplate.h"
 #include "rules/QBStringConditionTemplate.h"
+#include "store/QBCopiedHolderScope.h"
 #include "store/QBDatabaseResultSet.h"
 #include "store/QBStoredClassBuilder.h"
 #include "foundation/QBArrayExtensions.h"
@@ -1196,7 +1197,8 @@ void ZVAbstractTransactionSplit::takeValuesFrom(const QBDatabaseObject& source)
         // Copies are attached by their transaction's copy.
         if (split->transaction_ && !transaction_) {
             // Made by its transaction's copy: the transaction is there already.
-            if (QBDatabaseObject* found = manager->objects().objectForKey(QStringView(split->transaction_->ID()))) {
+            // Its transaction's copy names its shadow: no lookup.
+            if (QBDatabaseObject* found = QBCopiedHolderScope::shadowOrObjectWithIDOf(*split->transaction_, *manager)) {
                 // The transaction's shadow is of its original's class.
                 adoptLoadedTransaction(QB::dynamicCastExpecting<ZVAbstractTransaction>(found, typeid(*split->transaction_)));
                 return;
