@@ -239,6 +239,7 @@ const QBTreeNodeRegistry& QBTreeNodesDataSource::registry() const
         QBTreeNode::readIDsOfObjects(waiting);
         map_.insert(waiting);
         unregisteredNodes_ = 0;
+        unreadIDs_ = 0;
     }
     return map_;
 }
@@ -446,6 +447,7 @@ void QBTreeNodesDataSource::destroyAllNodes()
         for (const QBObserverObject* object : observer_->objectsMap().objects())
             expected += object->isHidden() ? 0 : 1;
     unregisteredNodes_ = 0;
+    unreadIDs_ = 0;
     map_.clear();
     map_.reserve(expected);
     nodes_.clear();
@@ -769,6 +771,7 @@ QBTreeNode* QBTreeNodesDataSource::adoptNodeRegisteredLater(std::unique_ptr<QBTr
         node->ownerSlot_ = qint32(ownedNodes_.size());
         ownedNodes_.push_back(std::move(made));
         ++unregisteredNodes_;
+        ++unreadIDs_;
         node->parentDataSource_ = this;
     } else { // adopted already: only a node owned last waits for the registry
         adoptNode(std::move(made));
@@ -991,15 +994,18 @@ void QBTreeNodesDataSource::applyTopLevelSplices()
     if (!splices.fromTheFront)
         std::reverse(splices.removed.begin(), splices.removed.end());
     // A flat list registers exactly its nodes: when many go, registering the rest anew (in
-    // one batch) costs less than removing each.
-    QBTreeNodeRegistry& byID = registry();
+    // one batch) costs less than removing each. The nodes waiting for the registry need it
+    // only when some go one by one: a list shown afresh registers its rows when the registry
+    // is first read, and one emptied soon after never hashes them.
     const qsizetype staying = nodes_.size() - qsizetype(splices.removed.size());
-    const bool registerAnew = observer_ && observer_->childrenKeyPath().isEmpty()
+    const bool registerAnew = !splices.removed.empty() && observer_ && observer_->childrenKeyPath().isEmpty()
         && qsizetype(splices.removed.size()) * 4 > staying
-        && byID.size() == nodes_.size() + qsizetype(splices.added.size());
-    if (!registerAnew)
+        && map_.size() + qsizetype(unregisteredNodes_) == nodes_.size() + qsizetype(splices.added.size());
+    if (!registerAnew && !splices.removed.empty()) {
+        QBTreeNodeRegistry& byID = registry();
         for (const qsizetype place : splices.removed)
             byID.remove(nodes_.at(place));
+    }
     std::vector<qsizetype> added;
     added.reserve(splices.added.size());
     for (const auto& entry : splices.added)
@@ -1034,8 +1040,11 @@ void QBTreeNodesDataSource::applyTopLevelSplices()
     }
     Q_ASSERT(nodes_.size() == splices.size);
     if (registerAnew) {
-        byID.clear();
-        byID.insert(std::span<QBTreeNode* const>(nodes_.constData(), size_t(nodes_.size())));
+        // The nodes that waited are among these or gone.
+        unregisteredNodes_ = 0;
+        unreadIDs_ = 0;
+        map_.clear();
+        map_.insert(std::span<QBTreeNode* const>(nodes_.constData(), size_t(nodes_.size())));
     }
     endSplicingRows(rowsFollow, added);
 }
@@ -1328,8 +1337,8 @@ void QBTreeNodesDataSource::observerDidEndUpdates(QBObserver* observer)
     finishReorderings();
     computeRows();
     // The burst's nodes that wait for the registry take their objects' IDs as they are now.
-    if (unregisteredNodes_ > 0)
-        QBTreeNode::readIDsOfObjects(std::span(ownedNodes_).last(unregisteredNodes_));
+    if (unreadIDs_ > 0)
+        QBTreeNode::readIDsOfObjects(std::span(ownedNodes_).last(std::exchange(unreadIDs_, 0)));
     const Burst burst = std::exchange(burst_, Burst::None);
     const bool reset = std::exchange(resetOpen_, false);
     announcedRuns_ = 0;

@@ -404,6 +404,9 @@ private:
     // A rebuild's nodes, one per call of the observer, are the last ownedNodes_: registered
     // together when the registry is next read, so that their probes overlap.
     mutable size_t unregisteredNodes_ = 0;
+    // The last of those, made in the current burst: their IDs are read at its end (the
+    // earlier ones took theirs at the end of their own).
+    mutable size_t unreadIDs_ = 0;
     qint64 disableTreeViewUpdatesCount_ = 0;
     quint64 rowsGeneration_ = 0;
     bool rowsAreTopLevel_ = false; // the rows are nodes_, as computed and patched since

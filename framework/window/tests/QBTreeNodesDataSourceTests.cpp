@@ -285,6 +285,37 @@ TEST_F(DataSourceTest, NodesKeepTheIDsTheirObjectsHadAtTheEndOfTheirBurst)
     }
 }
 
+// Rows made in one burst join the registry when it is next read: removals in a later burst,
+// one by one or most of the list at once, leave exactly the rows that stay findable.
+TEST_F(DataSourceTest, RowsOfEarlierBurstsStayFoundByIDAcrossRemovals)
+{
+    for (const int removed : {1, 30, 41}) {
+        SCOPED_TRACE(removed);
+        ListFixture list;
+        for (int i = 0; i < 40; ++i)
+            list.add(QStringLiteral("n%1").arg(i));
+        auto dataSource = list.makeDataSource();
+        ListItem* late = list.add(QStringLiteral("late"));
+        dataSource->observer()->makeUpdates();
+        QStringList goneIDs;
+        for (int i = 0; i < removed; ++i) {
+            goneIDs.append(list.root->items().first()->ID());
+            list.root->removeItemAt(0);
+        }
+        dataSource->observer()->makeUpdates();
+        EXPECT_EQ(dataSource->registeredNodes().size(), 41 - removed);
+        for (const QString& ID : goneIDs)
+            EXPECT_EQ(dataSource->nodeWithID(ID), nullptr) << qPrintable(ID);
+        for (ListItem* item : list.root->items()) {
+            QBTreeNode* node = dataSource->nodeWithID(item->ID());
+            ASSERT_NE(node, nullptr) << qPrintable(item->name());
+            EXPECT_EQ(node->representedObject(), item);
+        }
+        if (removed < 41)
+            EXPECT_NE(dataSource->nodeWithID(late->ID()), nullptr);
+    }
+}
+
 TEST_F(DataSourceTest, SuspendedUpdatesWrapABurstInOneReload)
 {
     fixture.add("a");
