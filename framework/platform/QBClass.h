@@ -160,6 +160,9 @@ struct QBProperty {
     // For a getter of a pointer: the pointer as given, for readers that tell objects apart
     // (an export decides once per object): no QVariant. Empty for any other type.
     std::function<const void*(const QBRuntimeObject&)> getPointer;
+    // For a getter of a runtime object (Object): the object as its base, for readers that
+    // only need it (the store writes a reference's ID): no QVariant. Empty for other types.
+    std::function<const QBRuntimeObject*(const QBRuntimeObject&)> getObject;
     std::function<bool(QBRuntimeObject&, const QVariant&)> set;                // empty: read-only
     // The setter given a value of exactly `type` by address, for readers that
     // know it (the store's row loading): no QVariant on the way. Empty with set.
@@ -536,6 +539,11 @@ private:
         if constexpr (std::is_pointer_v<V> && std::is_object_v<std::remove_pointer_t<V>>) {
             property->getPointer = [getter](const QBRuntimeObject& object) -> const void* {
                 return static_cast<const void*>(std::invoke(getter, static_cast<const T&>(object)));
+            };
+        }
+        if constexpr (std::is_pointer_v<V> && std::is_base_of_v<QBRuntimeObject, std::remove_cv_t<std::remove_pointer_t<V>>>) {
+            property->getObject = [getter](const QBRuntimeObject& object) -> const QBRuntimeObject* {
+                return std::invoke(getter, static_cast<const T&>(object));
             };
         }
         if constexpr (!std::is_same_v<Setter, std::nullptr_t>) {

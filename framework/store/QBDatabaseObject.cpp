@@ -531,7 +531,8 @@ void appendExact(const QBProperty& property, const QBDatabaseObject& object, App
 // its own type for the common pairs of encoding and type (written as appendColumn
 // writes it from the getter's QVariant), or through the QVariant for the others.
 struct ColumnBind {
-    enum Mode : quint8 { Variant, Text, Bool, Int, Int64, Double, Date, DateTime, Decimal, OptionalDecimal, Blob };
+    enum Mode : quint8 { Variant, Text, Bool, Int, Int64, Double, Date, DateTime, Decimal, OptionalDecimal, Blob, Color,
+                         Reference };
     const QBStoredColumn* column = nullptr;
     const QBProperty* property = nullptr;
     Mode mode = Variant;
@@ -539,6 +540,9 @@ struct ColumnBind {
 
 ColumnBind::Mode bindModeOf(const QBStoredColumn& column, const QBProperty* property)
 {
+    // A reference to an object is written as the object's ID, as valueForColumn gives it.
+    if (property && property->getObject && column.encoding == QBColumnEncoding::Reference)
+        return ColumnBind::Reference;
     if (!property || !property->getExact || property->kind != QBProperty::Kind::Value)
         return ColumnBind::Variant;
     const QMetaType type = property->type;
@@ -567,6 +571,8 @@ ColumnBind::Mode bindModeOf(const QBStoredColumn& column, const QBProperty* prop
         return when(QMetaType::fromType<std::optional<QBDecimal>>(), ColumnBind::OptionalDecimal);
     case QBColumnEncoding::Data:
         return when(QMetaType::fromType<QByteArray>(), ColumnBind::Blob);
+    case QBColumnEncoding::Color:
+        return when(QMetaType::fromType<QColor>(), ColumnBind::Color);
     default:
         return ColumnBind::Variant;
     }
@@ -615,6 +621,8 @@ const std::vector<ColumnBind>& columnBindsFor(const QBStoredClass& cls)
     return planOfClass<std::vector<ColumnBind>, &columnBindsOf>(cls);
 }
 
+QBDatabaseObject* asDatabaseObject(QBRuntimeObject* made);
+
 // False for a column bound through the getter's QVariant, which the object reads itself.
 bool appendBoundColumn(QBBoundRow& row, const ColumnBind& bind, const QBDatabaseObject& object)
 {
@@ -655,6 +663,17 @@ bool appendBoundColumn(QBBoundRow& row, const ColumnBind& bind, const QBDatabase
     case ColumnBind::Blob:
         appendExact<QByteArray>(*property, object, [&](const QByteArray& value) { row.appendBlob(value); });
         return true;
+    case ColumnBind::Color:
+        appendExact<QColor>(*property, object,
+                            [&](const QColor& value) { row.appendText(QBDatabaseQuery::colorText(value)); });
+        return true;
+    case ColumnBind::Reference: {
+        const QBRuntimeObject* referenced = property->getObject(object);
+        const QBDatabaseObject* stored
+            = referenced ? asDatabaseObject(const_cast<QBRuntimeObject*>(referenced)) : nullptr;
+        row.appendText(stored ? stored->ID() : QString());
+        return true;
+    }
     case ColumnBind::Variant:
         break;
     }
