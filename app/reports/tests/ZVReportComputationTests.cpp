@@ -8,6 +8,7 @@
 
 #include "ZVReportTestFixture.h"
 
+#include "platform/QBNotificationQueue.h"
 #include "reports/ZVReportComputation.h"
 #include "reports/ZVStatistics.h"
 
@@ -76,6 +77,10 @@ protected:
         });
         computation->setDatabaseManager(manager.get());
         computation->setReport(report);
+        // The data's change notice (posted when idle) lands now, while the computation is
+        // inactive. Landing after a test has started it, it would cancel that first run once
+        // its worker is held in the latch, and the run that follows would wait for it forever.
+        ASSERT_TRUE(waitFor([] { return QBNotificationQueue::defaultQueue().pendingCount() == 0; }));
     }
 
     void TearDown() override
