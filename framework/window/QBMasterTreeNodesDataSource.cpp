@@ -6,6 +6,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <functional>
+#include <type_traits>
 
 QB_DEFINE_RUNTIME_CLASS(QBMasterTreeNodesDataSource, QBTreeNodesDataSource,
                         [](QBClassBuilder<QBMasterTreeNodesDataSource>&) {})
@@ -46,38 +48,44 @@ bool sameGroupValue(const QVariant& a, const QVariant& b)
 }
 } // namespace
 
+namespace {
+
+// A run starts at each node whose key differs from the one before it. The grouper reads each
+// object: the next ones are fetched while this one is read.
+template <class Run, class KeyOf, class Same, class ValueOf>
+void appendRunsByKey(std::vector<Run>& runs, const QList<QBTreeNode*>& all, const QBGrouper& grouper,
+                     const KeyOf& keyOf, const Same& same, const ValueOf& valueOf)
+{
+    constexpr qsizetype ahead = 8;
+    std::invoke_result_t<KeyOf, QBRuntimeObject*> current{};
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (i + ahead < all.size())
+            __builtin_prefetch(all.at(i + ahead)->representedObject());
+        QBRuntimeObject* object = all.at(i)->representedObject();
+        auto key = keyOf(object);
+        if (i == 0 || !same(key, current)) {
+            runs.push_back({i, grouper.titleForObject(object), valueOf(key)});
+            current = std::move(key);
+        }
+    }
+}
+
+} // namespace
+
 std::vector<QBMasterTreeNodesDataSource::GroupRun> QBMasterTreeNodesDataSource::groupRuns() const
 {
     std::vector<GroupRun> runs;
     if (!grouper_)
         return runs;
-    const QList<QBTreeNode*>& all = nodes();
-    // The grouper reads each object: the next ones are fetched while this one is read.
-    constexpr qsizetype ahead = 8;
-    if (grouper_->groupsByNumber()) {
-        std::optional<qint64> current;
-        for (qsizetype i = 0; i < all.size(); ++i) {
-            if (i + ahead < all.size())
-                __builtin_prefetch(all.at(i + ahead)->representedObject());
-            QBRuntimeObject* object = all.at(i)->representedObject();
-            const std::optional<qint64> number = grouper_->numberForObject(object);
-            if (i == 0 || number != current) {
-                runs.push_back({i, grouper_->titleForObject(object), QBGrouper::valueOfNumber(number)});
-                current = number;
-            }
-        }
-        return runs;
-    }
-    QVariant current;
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        if (i + ahead < all.size())
-            __builtin_prefetch(all.at(i + ahead)->representedObject());
-        QBRuntimeObject* object = all.at(i)->representedObject();
-        QVariant value = grouper_->valueForObject(object);
-        if (i == 0 || !sameGroupValue(value, current)) {
-            runs.push_back({i, grouper_->titleForObject(object), value});
-            current = std::move(value);
-        }
+    const QBGrouper& grouper = *grouper_;
+    if (grouper.groupsByNumber()) {
+        appendRunsByKey(
+            runs, nodes(), grouper, [&](QBRuntimeObject* object) { return grouper.numberForObject(object); },
+            std::equal_to<>(), &QBGrouper::valueOfNumber);
+    } else {
+        appendRunsByKey(
+            runs, nodes(), grouper, [&](QBRuntimeObject* object) { return grouper.valueForObject(object); },
+            &sameGroupValue, [](const QVariant& value) { return value; });
     }
     return runs;
 }
