@@ -479,14 +479,13 @@ QModelIndexList QBOutlineView::shownExpandedItems()
         expandedItems_.clear();
         collectExpandedItems(rootIndex());
     }
+    // The removed items go first, by themselves: a walk that erases from a QHash as it goes can
+    // meet an item twice, when an erase shifts back one it met at the start of the table.
+    expandedItems_.removeIf([](const QPersistentModelIndex& item) { return !item.isValid(); });
     // Each opened item whose parents are all open, top to bottom (by its rows from the root).
     std::vector<std::pair<std::vector<int>, QModelIndex>> found;
-    for (auto item = expandedItems_.begin(); item != expandedItems_.end();) {
-        if (!item->isValid()) {
-            item = expandedItems_.erase(item);
-            continue;
-        }
-        const QModelIndex index = *item++;
+    for (const QPersistentModelIndex& item : std::as_const(expandedItems_)) {
+        const QModelIndex index = item;
         std::vector<int> rows;
         bool shown = index.model() == model();
         QModelIndex at = index;
