@@ -1497,11 +1497,15 @@ bool QBDatabaseManager::saveChangesAndCopyToURL(const QList<QBDatabaseChange>& c
     return true;
 }
 
-void QBDatabaseManager::registerUndo(const void* target, std::function<void()> action)
+bool QBDatabaseManager::countMutationKeepingUndo()
 {
     ++mutationCount_;
-    if (undoManager_)
-        undoManager_->registerUndo(target, std::move(action));
+    return undoManager_ && undoManager_->isUndoRegistrationEnabled();
+}
+
+void QBDatabaseManager::keepUndo(const void* target, std::function<void()> action)
+{
+    undoManager_->registerUndo(target, std::move(action));
 }
 
 bool QBDatabaseManager::isUndoing() const

@@ -268,7 +268,19 @@ public:
                                  bool processSynchronizationHandlers, QBError* error = nullptr);
 
     // Undo and change notification, as the stored objects use them.
-    void registerUndo(const void* target, std::function<void()> action);
+    // Counts the mutation and registers its undo action; the action becomes a
+    // std::function only when it is kept (an import creates its rows with
+    // registration off, a heap block a setter otherwise).
+    template <class Action>
+    void registerUndo(const void* target, Action&& action)
+    {
+        if (countMutationKeepingUndo())
+            keepUndo(target, std::function<void()>(std::forward<Action>(action)));
+    }
+    // Counts a mutation and answers whether its undo action would be kept.
+    bool countMutationKeepingUndo();
+    // Keeps the undo action of a mutation counted just before.
+    void keepUndo(const void* target, std::function<void()> action);
     bool isUndoing() const;
     bool isRedoing() const;
     void disableUndoRegistration();

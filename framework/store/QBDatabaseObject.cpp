@@ -949,10 +949,14 @@ QBDatabaseObject* QBDatabaseObject::duplicateInDatabaseManager(QBDatabaseManager
     return dynamic_cast<QBDatabaseObject*>(manager->unarchiveObjectWithData(archive, encoded, error));
 }
 
-void QBDatabaseObject::registerUndo(std::function<void()> action)
+bool QBDatabaseObject::countMutationKeepingUndo() const
 {
-    if (databaseManager_)
-        databaseManager_->registerUndo(this, std::move(action));
+    return databaseManager_ && databaseManager_->countMutationKeepingUndo();
+}
+
+void QBDatabaseObject::keepUndo(std::function<void()> action)
+{
+    databaseManager_->keepUndo(this, std::move(action));
 }
 
 void QBDatabaseObject::setID(const QString& ID)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "foundation/QBObject.h"
@@ -262,8 +263,14 @@ protected:
     // declaration names it (a setter wired to nothing would notify no one).
     static QString keyOfSetter(const QBClass& cls, const QByteArray& setterIdentity);
     // Registers an undo action with the manager's undo manager (none
-    // without an undo manager or while registration is off).
-    void registerUndo(std::function<void()> action);
+    // without an undo manager or while registration is off, when the
+    // action is not even made into a std::function).
+    template <class Action>
+    void registerUndo(Action&& action)
+    {
+        if (countMutationKeepingUndo())
+            keepUndo(std::function<void()>(std::forward<Action>(action)));
+    }
     bool isLoadingValues() const { return loadingValues_; }
 
     // Stores values as read, without undo or counting, for its lifetime.
@@ -285,6 +292,8 @@ protected:
     };
 
 private:
+    bool countMutationKeepingUndo() const;
+    void keepUndo(std::function<void()> action);
     friend class QBDatabaseManager;
     void noteSaveCandidate();
     // What a save would write or clear for this object.

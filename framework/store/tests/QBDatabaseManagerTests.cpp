@@ -732,6 +732,35 @@ TEST_F(DatabaseManagerTest, PasswordsAreSaltedVerifiersAndOldDigestsStillOpen)
     EXPECT_FALSE(manager->checkPassword(QString()));
 }
 
+// With registration off an edit keeps no undo action, yet it still counts as a
+// mutation: a copy or a change snapshot taken in slices must see it and start over.
+TEST_F(DatabaseManagerTest, AnEditWithUndoRegistrationOffCountsButKeepsNoAction)
+{
+    makeDocument();
+    auto manager = openTest();
+    ASSERT_TRUE(manager);
+    QBUndoManager* undo = manager->undoManager();
+    undo->setGroupsByEvent(false);
+    TestItem* a = named(*manager, "A");
+    ASSERT_TRUE(a);
+
+    const quint64 before = manager->mutationCount();
+    manager->disableUndoRegistration();
+    undo->beginUndoGrouping();
+    a->setName("unrecorded");
+    undo->endUndoGrouping();
+    manager->enableUndoRegistration();
+    EXPECT_GT(manager->mutationCount(), before);
+    EXPECT_FALSE(undo->canUndo());
+
+    undo->beginUndoGrouping();
+    a->setName("recorded");
+    undo->endUndoGrouping();
+    ASSERT_TRUE(undo->canUndo());
+    undo->undo();
+    EXPECT_EQ(a->name(), "unrecorded");
+}
+
 TEST_F(DatabaseManagerTest, UndoOfAChangeLeavesNothingToWriteAndRestoresTheDate)
 {
     makeDocument();
