@@ -105,10 +105,17 @@ QList<T*> qbSortedArrayUsingDescriptors(const QList<T*>& objects, const QList<QB
         wanted = report;
     else if (report)
         wanted = &full;
-    QList<T*> out;
-    out.reserve(objects.size());
-    for (const quint32 place : qbSortedPlacesUsingDescriptors(runtime, descriptors, wanted))
-        out.append(objects.at(qsizetype(place)));
+    const std::vector<quint32> places = qbSortedPlacesUsingDescriptors(runtime, descriptors, wanted);
+    QList<T*> out(objects.size());
+    // The places jump over the list: its entries are fetched a few ahead.
+    constexpr size_t ahead = 16;
+    T* const* const from = objects.constData();
+    T** const to = out.data();
+    for (size_t k = 0; k < places.size(); ++k) {
+        if (k + ahead < places.size())
+            __builtin_prefetch(from + places[k + ahead]);
+        to[k] = from[places[k]];
+    }
     if constexpr (!std::is_same_v<Report, QBSortReport>)
         if (report)
             *report = std::move(full.equalToPrevious);
