@@ -70,6 +70,12 @@ bool QBCopiedOriginals::contains(const QBDatabaseObject* original) const
     }
 }
 
+void QBCopiedOriginals::prefetch(const QBDatabaseObject* original) const
+{
+    if (!slots_.empty())
+        __builtin_prefetch(&slots_[homeOf(original)]);
+}
+
 void QBCopiedOriginals::clear()
 {
     std::vector<const QBDatabaseObject*>().swap(slots_);

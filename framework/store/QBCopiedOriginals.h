@@ -18,6 +18,8 @@ public:
     void reserve(qsizetype count);
     void insert(const QBDatabaseObject* original);
     bool contains(const QBDatabaseObject* original) const;
+    // Fetches the slot that contains() reads first for the original, a few questions ahead.
+    void prefetch(const QBDatabaseObject* original) const;
     qsizetype count() const { return count_; }
     // Empty, its table given back.
     void clear();

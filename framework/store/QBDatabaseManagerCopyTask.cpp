@@ -19,6 +19,10 @@ namespace {
 // than any object's copy.
 constexpr qsizetype objectsBetweenClockReadings = 1;
 constexpr qsizetype objectsBetweenRankingClockReadings = 256;
+// How far ahead of its copy an object and its slot among the copied originals are fetched:
+// most objects are passed at once (their holders copied them), so the loop would otherwise
+// wait on each of those reads in turn.
+constexpr qsizetype objectsCopiedAhead = 8;
 
 // The copy a task is filling on this thread with each object on its own: a task advances
 // on one thread, and a slice fills one copy.
@@ -110,6 +114,15 @@ void QBDatabaseManagerCopyTask::finishRanking()
     next_ = 0;
 }
 
+void QBDatabaseManagerCopyTask::prefetchObjectAt(qsizetype index) const
+{
+    if (index >= objects_.size())
+        return;
+    const QBDatabaseObject* object = objects_.at(index);
+    __builtin_prefetch(object);
+    copied_.prefetch(object);
+}
+
 bool QBDatabaseManagerCopyTask::copyObjectAt(qsizetype index)
 {
     QBDatabaseObject* object = objects_.at(index);
@@ -195,6 +208,7 @@ bool QBDatabaseManagerCopyTask::advance(std::chrono::nanoseconds budget)
     const FillingMembersApart membersApart(order_ == Order::RootLast ? copy_.get() : nullptr);
     const FillingScope fillingCopy(copy_.get(), &copied_);
     while (!ranking_ && next_ < objects_.size()) {
+        prefetchObjectAt(next_ + objectsCopiedAhead);
         copyObjectAt(next_++);
         if (sliced && ++sinceReading == objectsBetweenClockReadings) {
             sinceReading = 0;

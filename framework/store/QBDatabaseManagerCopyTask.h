@@ -72,6 +72,7 @@ private:
     void rankObjectAt(qsizetype index, Bucket*& last);
     void finishRanking();
     void finish();
+    void prefetchObjectAt(qsizetype index) const;
     bool copyObjectAt(qsizetype index);
 
     QBDatabaseManager* original_;
