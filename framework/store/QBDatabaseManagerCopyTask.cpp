@@ -19,6 +19,10 @@ namespace {
 // than any object's copy.
 constexpr qsizetype objectsBetweenClockReadings = 1;
 constexpr qsizetype objectsBetweenRankingClockReadings = 256;
+// How far ahead of its copy an object and its slot among the copied originals are fetched:
+// most objects are passed at once (their holders copied them), so the loop would otherwise
+// wait on each of those reads in turn.
+constexpr qsizetype objectsCopiedAhead = 8;
 
 // The copy a task is filling on this thread with each object on its own: a task advances
 // on one thread, and a slice fills one copy.
@@ -34,6 +38,26 @@ struct FillingMembersApart {
     FillingMembersApart& operator=(const FillingMembersApart&) = delete;
 
     const QBDatabaseManager* previous;
+};
+
+// The copy a slice is filling on this thread, in either order, and the originals it has
+// made shadows of.
+struct Filling {
+    const QBDatabaseManager* copy = nullptr;
+    QBCopiedOriginals* copied = nullptr;
+};
+thread_local Filling filling;
+
+struct FillingScope {
+    FillingScope(const QBDatabaseManager* copy, QBCopiedOriginals* copied)
+        : previous(std::exchange(filling, Filling{copy, copied}))
+    {
+    }
+    ~FillingScope() { filling = previous; }
+    FillingScope(const FillingScope&) = delete;
+    FillingScope& operator=(const FillingScope&) = delete;
+
+    Filling previous;
 };
 
 } // namespace
@@ -57,6 +81,8 @@ void QBDatabaseManagerCopyTask::begin()
     buckets_.clear();
     copy_->reserveObjects(objects_.size());
     next_ = 0;
+    copied_.clear();
+    copied_.reserve(objects_.size());
 }
 
 // Copies look up what they refer to as they are made: what is referred to (lower
@@ -88,15 +114,28 @@ void QBDatabaseManagerCopyTask::finishRanking()
     next_ = 0;
 }
 
+void QBDatabaseManagerCopyTask::prefetchObjectAt(qsizetype index) const
+{
+    if (index >= objects_.size())
+        return;
+    const QBDatabaseObject* object = objects_.at(index);
+    __builtin_prefetch(object);
+    copied_.prefetch(object);
+}
+
 bool QBDatabaseManagerCopyTask::copyObjectAt(qsizetype index)
 {
     QBDatabaseObject* object = objects_.at(index);
     if (object->isDeleted())
         return false;
-    // One hash of the ID for both registries and the shadow's registration.
     const QStringView ID(object->ID());
-    QBObjectRegistry::Place place;
     // A holder copies its members as it is copied: they are there already.
+    if (copied_.contains(object)) {
+        Q_ASSERT(copy_->objects().objectForKey(ID));
+        return false;
+    }
+    // One hash of the ID for both registries and the shadow's registration.
+    QBObjectRegistry::Place place;
     if (copy_->objects().objectForKey(ID, place))
         return false;
     if (original_->objects().objectForKeyHashedAs(ID, place) != object)
@@ -118,6 +157,7 @@ void QBDatabaseManagerCopyTask::finish()
     for (auto it = tombstones.cbegin(); it != tombstones.cend(); ++it)
         copy_->addDeletedID(it.key(), it.value());
     objects_.clear();
+    copied_.clear();
     complete_ = true;
 }
 
@@ -129,6 +169,7 @@ bool QBDatabaseManagerCopyTask::advance(std::chrono::nanoseconds budget)
         abandoned_ = true;
         copy_.reset();
         objects_.clear();
+        copied_.clear();
         return true;
     }
     if (copy_ && original_->mutationCount() != mutationCount_) {
@@ -165,7 +206,9 @@ bool QBDatabaseManagerCopyTask::advance(std::chrono::nanoseconds budget)
     }
     // Each object in a step of its own: a holder leaves out the members the task reaches.
     const FillingMembersApart membersApart(order_ == Order::RootLast ? copy_.get() : nullptr);
+    const FillingScope fillingCopy(copy_.get(), &copied_);
     while (!ranking_ && next_ < objects_.size()) {
+        prefetchObjectAt(next_ + objectsCopiedAhead);
         copyObjectAt(next_++);
         if (sliced && ++sinceReading == objectsBetweenClockReadings) {
             sinceReading = 0;
@@ -184,6 +227,12 @@ bool QBDatabaseManagerCopyTask::advance(std::chrono::nanoseconds budget)
 bool QBDatabaseManagerCopyTask::isFillingMembersApart(const QBDatabaseManager& copy)
 {
     return copyFilledMembersApart == &copy;
+}
+
+void QBDatabaseManagerCopyTask::noteShadowMade(const QBDatabaseManager* copy, const QBDatabaseObject& original)
+{
+    if (copy && filling.copy == copy)
+        filling.copied->insert(&original);
 }
 
 std::unique_ptr<QBDatabaseManager> QBDatabaseManagerCopyTask::takeCopy()

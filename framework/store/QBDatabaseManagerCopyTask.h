@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/QBCopiedOriginals.h"
+
 #include <QList>
 
 #include <chrono>
@@ -59,6 +61,9 @@ public:
     // Whether a task of the RootLast order is copying objects into the copy on this thread
     // (QB::copiesMembersOnTheirOwn).
     static bool isFillingMembersApart(const QBDatabaseManager& copy);
+    // Tells the task filling the manager on this thread, if any, that a shadow of the
+    // original is registered there under the original's ID.
+    static void noteShadowMade(const QBDatabaseManager* copy, const QBDatabaseObject& original);
 
 private:
     using Bucket = std::pair<quint64, QList<QBDatabaseObject*>>;
@@ -67,6 +72,7 @@ private:
     void rankObjectAt(qsizetype index, Bucket*& last);
     void finishRanking();
     void finish();
+    void prefetchObjectAt(qsizetype index) const;
     bool copyObjectAt(qsizetype index);
 
     QBDatabaseManager* original_;
@@ -78,6 +84,8 @@ private:
     bool ranking_ = false;
     std::deque<Bucket> buckets_;
     qsizetype next_ = 0;
+    // The originals of the shadows made in the copy so far (noteShadowMade).
+    QBCopiedOriginals copied_;
     quint64 mutationCount_ = 0;
     int restarts_ = 0;
     bool complete_ = false;

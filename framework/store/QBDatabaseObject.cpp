@@ -18,6 +18,7 @@
 #include "platform/QBLogging.h"
 #include "platform/QBWeakPointer.h"
 #include "store/QBDatabaseManager.h"
+#include "store/QBDatabaseManagerCopyTask.h"
 #include "store/QBDatabaseQuery.h"
 #include "store/QBDatabaseResultSet.h"
 #include "store/QBSynchronizationChange.h"
@@ -893,6 +894,7 @@ QBDatabaseObject* QBDatabaseObject::copyInDatabaseManager(QBDatabaseManager* man
         return nullptr;
     made->setOriginalObject(this);
     QBDatabaseObject* object = adopt(std::move(made), place);
+    QBDatabaseManagerCopyTask::noteShadowMade(manager, *this);
     LoadingScope loading(object);
     object->takeValuesFrom(*this);
     return object;
