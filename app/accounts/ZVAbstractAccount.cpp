@@ -249,18 +249,31 @@ void ZVAbstractAccount::addTransactions(const QSet<ZVTransaction*>& transactions
 void ZVAbstractAccount::addTransaction(ZVTransaction* transaction)
 {
     if (transaction && !transactions_.contains(transaction))
-        addNewTransactions({transaction});
+        addNewTransaction(transaction);
 }
 
 void ZVAbstractAccount::addNewTransactions(const QList<ZVTransaction*>& added)
 {
+    if (added.size() == 1) {
+        addNewTransaction(added.first());
+        return;
+    }
     if (added.isEmpty())
         return;
-    // One transaction (each of an import's) is undone by a closure small enough to need no allocation.
-    if (ZVTransaction* only = added.size() == 1 ? added.first() : nullptr)
-        registerUndo([this, only] { removeTransactions({only}); });
-    else
-        registerUndo([this, added] { removeTransactions(QSet<ZVTransaction*>(added.cbegin(), added.cend())); });
+    registerUndo([this, added] { removeTransactions(QSet<ZVTransaction*>(added.cbegin(), added.cend())); });
+    insertNewTransactions(added);
+}
+
+void ZVAbstractAccount::addNewTransaction(ZVTransaction* transaction)
+{
+    // One transaction (each of an import's) is undone by a closure small enough to need no
+    // allocation, and is added without a list.
+    registerUndo([this, transaction] { removeTransactions({transaction}); });
+    insertNewTransactions({&transaction, 1});
+}
+
+void ZVAbstractAccount::insertNewTransactions(std::span<ZVTransaction* const> added)
+{
     for (ZVTransaction* transaction : added)
         transactions_.insert(transaction);
     for (ZVTransaction* transaction : added)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "platform/QBDecimal.h"
 #include "store/QBLibraryObject.h"
@@ -221,6 +222,9 @@ private:
     void loadTransactions();
     // Those not yet in the set, none null.
     void addNewTransactions(const QList<ZVTransaction*>& added);
+    void addNewTransaction(ZVTransaction* transaction);
+    // Their undo registered: puts them in the set and tells the observers.
+    void insertNewTransactions(std::span<ZVTransaction* const> added);
 
     QBDatabaseObject* parent_ = nullptr;
     qint64 index_ = 0;

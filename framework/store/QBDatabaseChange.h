@@ -3,13 +3,10 @@
 #include <QSharedData>
 #include <QSharedDataPointer>
 #include <QString>
-#include <functional>
+
+#include "store/QBDatabaseBinder.h"
 
 class QBDatabaseObject;
-class QBDatabaseQuery;
-
-// Binds a statement's named parameters from values captured beforehand.
-using QBDatabaseBinder = std::function<void(QBDatabaseQuery&)>;
 
 // One pending write of a save: the statement, its binder and, for an
 // INSERT, the object that receives the new row id.

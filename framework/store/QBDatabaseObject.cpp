@@ -286,40 +286,56 @@ private:
 };
 
 // A bound row held by every copy of its binder: one block, the bytes right after
-// its header, freed with the last copy. A save holds one per written object until
+// the object, freed with the last copy. A save holds one per written object until
 // it has run, and SQLite reads the texts and blobs in place from it.
-class QBPackedRow {
+class QBPackedRow final : public QBDatabaseBinder::Shared {
 public:
-    QBPackedRow(const QBStoredClass* cls, QBBoundRow& row)
+    static QBDatabaseBinder binderFor(const QBStoredClass* cls, QBBoundRow& row)
     {
-        std::unique_ptr<ByName> byName = row.byName().empty() ? nullptr : std::make_unique<ByName>(std::move(row.byName()));
         const std::vector<char>& bytes = row.bytes();
-        void* block = ::operator new(sizeof(Header) + packedSize(bytes));
-        header_ = new (block) Header{{1}, cls, byName.release()};
-        pack(bytes, static_cast<char*>(block) + sizeof(Header));
-    }
-    QBPackedRow(const QBPackedRow& other) noexcept
-        : header_(other.header_)
-    {
-        header_->references.fetch_add(1, std::memory_order_relaxed);
-    }
-    QBPackedRow& operator=(const QBPackedRow&) = delete;
-    ~QBPackedRow()
-    {
-        if (header_->references.fetch_sub(1, std::memory_order_acq_rel) != 1)
-            return;
-        delete header_->byName;
-        header_->~Header();
-        ::operator delete(header_);
+        void* block = ::operator new(sizeof(QBPackedRow) + packedSize(bytes));
+        auto* packed = new (block) QBPackedRow(cls, row.byName());
+        pack(bytes, packed->bytes());
+        return QBDatabaseBinder(packed);
     }
 
-    const QBStoredClass* storedClass() const { return header_->cls; }
+    void bind(QBDatabaseQuery& query) const override
+    {
+        // The same columns in the same order for every object of the class:
+        // their parameter indexes are looked up once per statement.
+        const QBStoredClass* stored = cls_;
+        const std::vector<int>& indexes = query.indexesForParameters(stored, [stored] {
+            QStringList names{QStringLiteral("ID"), QStringLiteral("lastModificationDate")};
+            for (const QBStoredColumn& column : stored->storedColumns()) {
+                if (column.isGeneric(QBStoredAspect::Bind) && column.encoding != QBColumnEncoding::Custom)
+                    names.append(column.name);
+            }
+            return names;
+        });
+        bindValues(query, indexes);
+    }
+
+private:
+    using ByName = std::vector<std::pair<const QBStoredColumn*, QVariant>>;
+
+    QBPackedRow(const QBStoredClass* cls, ByName& byName)
+        : cls_(cls)
+        , byName_(byName.empty() ? nullptr : std::make_unique<ByName>(std::move(byName)))
+    {
+    }
+    void destroy() noexcept override
+    {
+        this->~QBPackedRow();
+        ::operator delete(this);
+    }
+    char* bytes() { return reinterpret_cast<char*>(this) + sizeof(QBPackedRow); }
+    const char* bytes() const { return reinterpret_cast<const char*>(this) + sizeof(QBPackedRow); }
 
     // Binds the values in order, the i-th to indexes[i]. A statement with no
     // bindings yet holds NULL everywhere, so its nulls are not bound again.
-    void bind(QBDatabaseQuery& query, const std::vector<int>& indexes) const
+    void bindValues(QBDatabaseQuery& query, const std::vector<int>& indexes) const
     {
-        const char* at = reinterpret_cast<const char*>(header_) + sizeof(Header);
+        const char* at = bytes();
         size_t byName = 0;
         const bool allNull = query.hasNoBindings();
         for (int index : indexes) {
@@ -355,7 +371,7 @@ public:
                 break;
             }
             case QBBoundRow::ByName: {
-                const auto& [column, value] = (*header_->byName)[byName++];
+                const auto& [column, value] = (*byName_)[byName++];
                 if (column->encoding == QBColumnEncoding::Image)
                     query.setImage(value.value<QImage>(), column->name);
                 else
@@ -365,9 +381,6 @@ public:
             }
         }
     }
-
-private:
-    using ByName = std::vector<std::pair<const QBStoredColumn*, QVariant>>;
 
     // The lengths of texts and blobs, 4 bytes in the row being written, take 7 bits a
     // byte here, the high bit set on all but the last: most texts need one.
@@ -444,12 +457,8 @@ private:
                 return length;
         }
     }
-    struct Header {
-        std::atomic<int> references;
-        const QBStoredClass* cls;
-        ByName* byName; // images and durations, rarely any
-    };
-    Header* header_;
+    const QBStoredClass* cls_;
+    std::unique_ptr<ByName> byName_; // images and durations, rarely any
 };
 
 // The column's value in the form its binder of QBDatabaseQuery stores.
@@ -1176,22 +1185,9 @@ QBDatabaseBinder QBDatabaseObject::prepareBlock() const
         if (!appendBoundColumn(row, bind, *this))
             appendColumn(row, *bind.column, valueForColumn(*bind.column, bind.property));
     }
-    const QBPackedRow packed(&cls, row);
+    QBDatabaseBinder binder = QBPackedRow::binderFor(&cls, row);
     row.end();
-    return [packed](QBDatabaseQuery& query) {
-        // The same columns in the same order for every object of the class:
-        // their parameter indexes are looked up once per statement.
-        const QBStoredClass* stored = packed.storedClass();
-        const std::vector<int>& indexes = query.indexesForParameters(stored, [stored] {
-            QStringList names{QStringLiteral("ID"), QStringLiteral("lastModificationDate")};
-            for (const QBStoredColumn& column : stored->storedColumns()) {
-                if (column.isGeneric(QBStoredAspect::Bind) && column.encoding != QBColumnEncoding::Custom)
-                    names.append(column.name);
-            }
-            return names;
-        });
-        packed.bind(query, indexes);
-    };
+    return binder;
 }
 
 namespace {
