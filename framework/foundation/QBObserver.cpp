@@ -897,31 +897,46 @@ void QBObserver::makeUpdates()
     const QStringList observed = representedKeyPaths();
     std::vector<Update> updates;
     updates.reserve(tree->nodes.size() + old->nodes.size() / 8);
-    std::vector<QBObserverObject*> joined; // the nodes of objects new to the tree
+    // The steps whose object changes parent, index or visibility, counted as they are made.
+    qsizetype counted = 0;
+    const auto step = [&](QBObserverObject* node, QBObserverObject* previous) {
+        const Update& update = updates.emplace_back(Update {node, previous});
+        if (update.oldParent() != update.currentParent() || update.oldIndex() != update.currentIndex())
+            ++counted;
+    };
+    std::vector<QBObserverObject*> joined; // the nodes of objects new to a tree that had some
     size_t matched = 0;
-    // A list shown afresh has no old tree to look its objects up in.
+    // A list shown afresh has no old tree to look its objects up in: each row joins, and is
+    // registered as it is met. Rows come in the list's order, which is mostly their order in
+    // memory; each registration reads its object, so the next ones are fetched meanwhile.
     const bool oldIsEmpty = old->map.count() == 0;
+    constexpr size_t ahead = 8;
+    auto fetched = tree->nodes.begin() + std::ptrdiff_t(oldIsEmpty ? std::min(ahead, tree->nodes.size()) : 0);
     for (QBObserverObject& node : tree->nodes) {
-        QBObserverObject* previous = oldIsEmpty ? nullptr : old->map.objectForKey(node.representedObject_);
+        if (oldIsEmpty) {
+            if (fetched != tree->nodes.end())
+                __builtin_prefetch((fetched++)->representedObject_);
+            observeRepresentedObject(node, observed);
+            step(&node, nullptr);
+            continue;
+        }
+        QBObserverObject* previous = old->map.objectForKey(node.representedObject_);
         if (previous) {
             previous->matched_ = true;
             ++matched;
             node.associatedObject_ = previous->associatedObject_;
             if (previous->leaf_ == node.leaf_) {
-                updates.push_back({&node, previous});
+                step(&node, previous);
             } else {
                 // A leaf that became a group (or the reverse) leaves and comes back.
-                updates.push_back({nullptr, previous});
-                updates.push_back({&node, nullptr});
+                step(nullptr, previous);
+                step(&node, nullptr);
             }
         } else {
             joined.push_back(&node);
-            updates.push_back({&node, nullptr});
+            step(&node, nullptr);
         }
     }
-    // Rows come in the list's order, which is mostly their order in memory; each
-    // registration reads its object, so the next ones are fetched meanwhile.
-    constexpr size_t ahead = 8;
     for (size_t k = 0; k < joined.size(); ++k) {
         if (k + ahead < joined.size())
             __builtin_prefetch(joined[k + ahead]->representedObject_);
@@ -936,7 +951,7 @@ void QBObserver::makeUpdates()
         if (previous->matched_)
             continue;
         departed.push_back(previous->representedObject_);
-        updates.push_back({nullptr, previous});
+        step(nullptr, previous);
     }
     // From the last registered on: a set fills a member's place with its last member, so
     // a list that leaves whole (another account shown) moves none.
@@ -947,6 +962,7 @@ void QBObserver::makeUpdates()
     }
 
     tree_ = tree;
+    const quint64 built = treeGeneration_;
     announceObjectsChanged();
 
     QBObserverDelegate* const delegate = delegate_;
@@ -967,9 +983,11 @@ void QBObserver::makeUpdates()
     const std::optional<Splices> splices = !moves && !providesIncrementalUpdates_ && childrenKeyPath_.isEmpty()
         ? splicesOfFlatList(updates)
         : std::nullopt;
+    // A pass run by an observer of the announcement may have moved the counted nodes.
     const qsizetype steps = moves ? qsizetype(moves->size())
         : splices                 ? qsizetype(splices->removed.size() + splices->added.size())
-                                  : stepBound(updates);
+        : treeGeneration_ == built ? counted
+                                   : stepBound(updates);
     batchIsIncremental_ = providesIncrementalUpdates_ || delegate->observerTakesIncrementalBatch(this, steps);
     if (interrupted())
         return;

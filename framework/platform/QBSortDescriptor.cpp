@@ -19,6 +19,7 @@
 #include <numeric>
 #include <span>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 using namespace QBPredicateValues;
@@ -542,42 +543,41 @@ private:
 
 // Sorts entries by the low bits of their keys, equal keys in the order they came: a
 // least significant digit radix sort of at most 11 bits a pass, the bits spread evenly
-// over the passes (smaller counts stay in the nearest cache). The first count tells
-// whether the keys are in order already, when nothing moves; a pass in which every
-// entry has one digit would change nothing and is skipped.
+// over the passes (smaller counts stay in the nearest cache). One read of the entries
+// counts the digits of every pass and tells whether the keys are in order already, when
+// nothing moves; a pass in which every entry has one digit would change nothing and is
+// skipped.
 template <typename Entry, typename KeyOf>
 void stableRadixSort(std::vector<Entry>& entries, int bits, KeyOf keyOf)
 {
     constexpr int mostDigitBits = 11;
     if (bits <= 0 || entries.size() < 2)
         return;
-    const int passes = (bits + mostDigitBits - 1) / mostDigitBits;
-    const int digitBits = (bits + passes - 1) / passes;
+    const int spread = (bits + mostDigitBits - 1) / mostDigitBits;
+    const int digitBits = (bits + spread - 1) / spread;
+    const int passes = (bits + digitBits - 1) / digitBits;
     const size_t digits = size_t(1) << digitBits;
-    std::vector<Entry> sorted;
-    std::vector<size_t> start(digits + 1);
-    for (int shift = 0; shift < bits; shift += digitBits) {
-        std::fill(start.begin(), start.end(), 0);
-        if (shift == 0) {
-            bool inOrder = true;
-            quint64 previous = 0;
-            for (const Entry& entry : entries) {
-                const quint64 key = keyOf(entry);
-                inOrder = inOrder && key >= previous;
-                previous = key;
-                ++start[(key & (digits - 1)) + 1];
-            }
-            if (inOrder)
-                return;
-            sorted.resize(entries.size());
-        } else {
-            for (const Entry& entry : entries)
-                ++start[((keyOf(entry) >> shift) & (digits - 1)) + 1];
-        }
-        if (std::find(start.cbegin(), start.cend(), entries.size()) != start.cend())
+    std::vector<size_t> counts(size_t(passes) * digits);
+    bool inOrder = true;
+    quint64 previous = 0;
+    for (const Entry& entry : entries) {
+        const quint64 key = keyOf(entry);
+        inOrder = inOrder && key >= previous;
+        previous = key;
+        for (int pass = 0; pass < passes; ++pass)
+            ++counts[size_t(pass) * digits + ((key >> (pass * digitBits)) & (digits - 1))];
+    }
+    if (inOrder)
+        return;
+    std::vector<Entry> sorted(entries.size());
+    for (int pass = 0; pass < passes; ++pass) {
+        const std::span<size_t> start(counts.data() + size_t(pass) * digits, digits);
+        if (std::find(start.begin(), start.end(), entries.size()) != start.end())
             continue;
-        for (size_t d = 1; d <= digits; ++d)
-            start[d] += start[d - 1];
+        size_t before = 0;
+        for (size_t& count : start)
+            before += std::exchange(count, before);
+        const int shift = pass * digitBits;
         for (const Entry& entry : entries)
             sorted[start[(keyOf(entry) >> shift) & (digits - 1)]++] = entry;
         entries.swap(sorted);
@@ -741,11 +741,11 @@ void sortRecords(std::vector<SortRecord>& records, const std::vector<DescriptorK
 
 // The exact sort of a long list by its two keys and then its place in the list: an order
 // no two records share, so a radix sort gives what the comparison sort gives, reading the
-// records in runs where the comparison sort jumps over them. When the keys and the place
-// fit in 64 bits (a date and the place do), one key per record; else the records go back
-// to the list's order, for a stable sort by one key made of the two when they fit in 64
-// bits (a date and an index do), or by the second key and then the first (a stable sort
-// of the last digit first). False, and nothing sorted, when the list is short.
+// records in runs where the comparison sort jumps over them. The records go back to the
+// list's order, for a stable sort by one key made of the two when they fit in 64 bits (a
+// date and an index do), or by the second key and then the first (a stable sort of the
+// last digit first): the place orders equal keys without passes over its bits. False,
+// and nothing sorted, when the list is short.
 bool radixSortRecords(std::vector<SortRecord>& records)
 {
     constexpr size_t worthIt = 4096;
@@ -768,9 +768,8 @@ bool radixSortRecords(std::vector<SortRecord>& records)
     const auto digitsOf = [&](const SortRecord& record, size_t d) { return (record.key[d] - low[d]) >> common[d]; };
     const int width[2] = {int(std::bit_width((high[0] - low[0]) >> common[0])),
                           int(std::bit_width((high[1] - low[1]) >> common[1]))};
-    const int inputWidth = int(std::bit_width(quint64(n - 1)));
-    const int total = width[0] + width[1] + inputWidth;
-    if (width[0] + width[1] > 64) {
+    const int keyWidth = width[0] + width[1];
+    if (keyWidth > 64) {
         std::vector<SortRecord> inListOrder(n);
         for (const SortRecord& record : records)
             inListOrder[record.input] = record;
@@ -780,25 +779,32 @@ bool radixSortRecords(std::vector<SortRecord>& records)
         return true;
     }
     const auto shifted = [](quint64 value, int shift) { return shift < 64 ? value << shift : 0; };
-    struct Keyed {
-        quint64 key;
-        quint32 record;
+    const auto keyOf = [&](const SortRecord& record) {
+        return shifted(digitsOf(record, 0), width[1]) | digitsOf(record, 1);
     };
-    // The two keys fit one: with the place too, or sorted stably from the list's order.
-    const bool withPlace = total <= 64;
-    const int placeBits = withPlace ? inputWidth : 0;
-    std::vector<Keyed> keyed(n);
-    for (size_t i = 0; i < n; ++i) {
-        const SortRecord& record = records[i];
-        const Keyed entry = {shifted(digitsOf(record, 0), width[1] + placeBits) | shifted(digitsOf(record, 1), placeBits)
-                                 | (withPlace ? quint64(record.input) : 0),
-                             quint32(i)};
-        keyed[withPlace ? i : record.input] = entry;
-    }
-    stableRadixSort(keyed, withPlace ? total : width[0] + width[1], [](const Keyed& entry) { return entry.key; });
+    const int recordWidth = int(std::bit_width(quint64(n - 1)));
     std::vector<SortRecord> out(n);
-    for (size_t k = 0; k < n; ++k)
-        out[k] = records[keyed[k].record];
+    if (keyWidth + recordWidth <= 64) {
+        // The key above the record's number, 8 bytes an entry: half the bytes each pass moves.
+        std::vector<quint64> keyed(n);
+        for (size_t i = 0; i < n; ++i)
+            keyed[records[i].input] = shifted(keyOf(records[i]), recordWidth) | i;
+        stableRadixSort(keyed, keyWidth, [&](quint64 entry) { return entry >> recordWidth; });
+        const quint64 recordMask = (quint64(1) << recordWidth) - 1;
+        for (size_t k = 0; k < n; ++k)
+            out[k] = records[keyed[k] & recordMask];
+    } else {
+        struct Keyed {
+            quint64 key;
+            quint32 record;
+        };
+        std::vector<Keyed> keyed(n);
+        for (size_t i = 0; i < n; ++i)
+            keyed[records[i].input] = {keyOf(records[i]), quint32(i)};
+        stableRadixSort(keyed, keyWidth, [](const Keyed& entry) { return entry.key; });
+        for (size_t k = 0; k < n; ++k)
+            out[k] = records[keyed[k].record];
+    }
     records.swap(out);
     return true;
 }

@@ -203,8 +203,8 @@ TEST_F(ListEvaluation, LongListsSortAsTheDescriptorsCompare)
     for (qsizetype i = shuffled.size() - 1; i > 0; --i)
         shuffled.swapItemsAt(i, qsizetype(random.bounded(quint32(i + 1))));
     ASSERT_GT(shuffled.size(), 4096);
-    // Texts alone give integer keys (the quick path, with a radix sort when the keys and
-    // places fit in 64 bits); wide decimals and mixed numbers need the values.
+    // Texts alone give integer keys (the quick path, a radix sort of the keys in the
+    // list's order); wide decimals and mixed numbers need the values.
     const QList<QList<QBSortDescriptor>> cases {
         {QBSortDescriptor("name", false)},
         {QBSortDescriptor("name"), QBSortDescriptor("parent.name", false)},
@@ -302,7 +302,7 @@ TEST(ListEvaluationWideKeys, LongListsOfWideKeysSortAsTheDescriptorsCompare)
     for (qsizetype i = list.size() - 1; i > 0; --i)
         list.swapItemsAt(i, qsizetype(random.bounded(quint32(i + 1))));
     // Wide instants and integers take a pass per key; a wide key and a text fit one key
-    // without the place; texts and amounts fit one key with the place.
+    // but not beside the element's number; texts and amounts fit one key with it.
     const QList<QList<QBSortDescriptor>> cases {
         {QBSortDescriptor("when"), QBSortDescriptor("rank")},
         {QBSortDescriptor("rank", false), QBSortDescriptor("when", false)},
