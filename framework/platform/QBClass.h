@@ -167,6 +167,11 @@ struct QBProperty {
     // The setter given a value of exactly `type` by address, for readers that
     // know it (the store's row loading): no QVariant on the way. Empty with set.
     std::function<void(QBRuntimeObject&, const void* value)> setExact;
+    // The source's value handed by the getter straight to the target's setter, both of the
+    // declaring class, for copies between objects of one class: one call a column, with
+    // no value parked on the way. Empty with set, or for a setter that cannot take the
+    // getter's value as it is.
+    std::function<void(const QBRuntimeObject& source, QBRuntimeObject& target)> copyValue;
     std::function<bool(QBRuntimeObject&, const QVariant&, qsizetype)> insert;  // List
     std::function<bool(QBRuntimeObject&, qsizetype)> removeAt;                 // List
     std::function<bool(QBRuntimeObject&, const QVariant&)> add;                // Set
@@ -558,6 +563,12 @@ private:
                 V copy = *static_cast<const V*>(value);
                 std::invoke(setter, static_cast<T&>(object), std::move(copy));
             };
+            using Got = std::invoke_result_t<Getter, const T&>;
+            if constexpr (std::is_invocable_v<Setter, T&, Got>) {
+                property->copyValue = [getter, setter](const QBRuntimeObject& source, QBRuntimeObject& target) {
+                    std::invoke(setter, static_cast<T&>(target), std::invoke(getter, static_cast<const T&>(source)));
+                };
+            }
             if constexpr (std::is_member_function_pointer_v<Setter>)
                 property->setterIdentities.append(qbSetterIdentity(setter));
         }

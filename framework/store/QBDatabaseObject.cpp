@@ -1426,10 +1426,11 @@ void passExactValue(const QBProperty& property, const QBRuntimeObject& source, Q
 namespace {
 
 // How a copy between objects of one class takes one column: a plain value from getter
-// to setter in its own type, without a QVariant (Exact), or through the getter's
-// QVariant (a reference is then resolved by its ID).
+// to setter in one call of the property's own (Direct) or parked in its own type between
+// the two (Exact), without a QVariant either way, or through the getter's QVariant (a
+// reference is then resolved by its ID).
 struct ColumnCopy {
-    enum Mode : quint8 { Exact, Variant };
+    enum Mode : quint8 { Direct, Exact, Variant };
     const QBStoredColumn* column = nullptr;
     const QBProperty* property = nullptr;
     Mode mode = Variant;
@@ -1445,7 +1446,10 @@ std::vector<ColumnCopy> columnCopiesOf(const QBStoredClass& cls)
             return;
         const bool exact = property && column.encoding != QBColumnEncoding::Reference
                            && property->kind == QBProperty::Kind::Value && property->getExact && property->setExact;
-        copies.push_back({&column, property, exact ? ColumnCopy::Exact : ColumnCopy::Variant});
+        const ColumnCopy::Mode mode = !exact                ? ColumnCopy::Variant
+                                      : property->copyValue ? ColumnCopy::Direct
+                                                            : ColumnCopy::Exact;
+        copies.push_back({&column, property, mode});
     });
     return copies;
 }
@@ -1483,10 +1487,17 @@ void QBDatabaseObject::takeValuesFrom(const QBDatabaseObject& source)
     const QBStoredClass& cls = storedClass();
     if (&source.objectClass() == &objectClass()) {
         for (const ColumnCopy& copy : columnCopiesFor(cls)) {
-            if (copy.mode == ColumnCopy::Exact)
+            switch (copy.mode) {
+            case ColumnCopy::Direct:
+                copy.property->copyValue(source, *this);
+                break;
+            case ColumnCopy::Exact:
                 passExactValue(*copy.property, source, *this);
-            else
+                break;
+            case ColumnCopy::Variant:
                 take(*copy.column, copy.property, source.valueForColumn(*copy.column, copy.property));
+                break;
+            }
         }
         return;
     }
