@@ -430,15 +430,17 @@ std::optional<Splices> splicesOfFlatList(const std::vector<Update>& updates)
     return splices;
 }
 
-// At least the additions, removals and moves of a batch: steps whose object
-// changes parent, index or visibility (index shifts of the untouched included).
+// A step whose object changes parent, index or visibility.
+bool changesPlace(const Update& update)
+{
+    return update.oldParent() != update.currentParent() || update.oldIndex() != update.currentIndex();
+}
+
+// At least the additions, removals and moves of a batch: steps that change their object's
+// place (index shifts of the untouched included).
 qsizetype stepBound(const std::vector<Update>& updates)
 {
-    qsizetype steps = 0;
-    for (const Update& update : updates)
-        if (update.oldParent() != update.currentParent() || update.oldIndex() != update.currentIndex())
-            ++steps;
-    return steps;
+    return qsizetype(std::count_if(updates.begin(), updates.end(), changesPlace));
 }
 
 QBRuntimeObject* representedObjectOf(const QBObserverObject* node)
@@ -900,8 +902,7 @@ void QBObserver::makeUpdates()
     // The steps whose object changes parent, index or visibility, counted as they are made.
     qsizetype counted = 0;
     const auto step = [&](QBObserverObject* node, QBObserverObject* previous) {
-        const Update& update = updates.emplace_back(Update {node, previous});
-        if (update.oldParent() != update.currentParent() || update.oldIndex() != update.currentIndex())
+        if (changesPlace(updates.emplace_back(Update {node, previous})))
             ++counted;
     };
     std::vector<QBObserverObject*> joined; // the nodes of objects new to a tree that had some

@@ -24,33 +24,19 @@ constexpr qsizetype objectsBetweenRankingClockReadings = 256;
 // wait on each of those reads in turn.
 constexpr qsizetype objectsCopiedAhead = 8;
 
-// The copy a task is filling on this thread with each object on its own: a task advances
-// on one thread, and a slice fills one copy.
-thread_local const QBDatabaseManager* copyFilledMembersApart = nullptr;
-
-struct FillingMembersApart {
-    explicit FillingMembersApart(const QBDatabaseManager* copy)
-        : previous(std::exchange(copyFilledMembersApart, copy))
-    {
-    }
-    ~FillingMembersApart() { copyFilledMembersApart = previous; }
-    FillingMembersApart(const FillingMembersApart&) = delete;
-    FillingMembersApart& operator=(const FillingMembersApart&) = delete;
-
-    const QBDatabaseManager* previous;
-};
-
-// The copy a slice is filling on this thread, in either order, and the originals it has
-// made shadows of.
+// The copy a slice is filling on this thread, the originals it has made shadows of, and
+// whether it copies each object on its own (RootLast): a task advances on one thread, and a
+// slice fills one copy.
 struct Filling {
     const QBDatabaseManager* copy = nullptr;
     QBCopiedOriginals* copied = nullptr;
+    bool membersApart = false;
 };
 thread_local Filling filling;
 
 struct FillingScope {
-    FillingScope(const QBDatabaseManager* copy, QBCopiedOriginals* copied)
-        : previous(std::exchange(filling, Filling{copy, copied}))
+    explicit FillingScope(Filling now)
+        : previous(std::exchange(filling, now))
     {
     }
     ~FillingScope() { filling = previous; }
@@ -205,8 +191,7 @@ bool QBDatabaseManagerCopyTask::advance(std::chrono::nanoseconds budget)
         sinceReading = 0;
     }
     // Each object in a step of its own: a holder leaves out the members the task reaches.
-    const FillingMembersApart membersApart(order_ == Order::RootLast ? copy_.get() : nullptr);
-    const FillingScope fillingCopy(copy_.get(), &copied_);
+    const FillingScope fillingCopy({copy_.get(), &copied_, order_ == Order::RootLast});
     while (!ranking_ && next_ < objects_.size()) {
         prefetchObjectAt(next_ + objectsCopiedAhead);
         copyObjectAt(next_++);
@@ -226,7 +211,7 @@ bool QBDatabaseManagerCopyTask::advance(std::chrono::nanoseconds budget)
 
 bool QBDatabaseManagerCopyTask::isFillingMembersApart(const QBDatabaseManager& copy)
 {
-    return copyFilledMembersApart == &copy;
+    return filling.membersApart && filling.copy == &copy;
 }
 
 void QBDatabaseManagerCopyTask::noteShadowMade(const QBDatabaseManager* copy, const QBDatabaseObject& original)
