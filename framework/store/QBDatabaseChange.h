@@ -60,3 +60,6 @@ private:
 
     QSharedDataPointer<Data> d_;
 };
+
+// One shared pointer: a save's list of many changes moves its elements as bytes.
+Q_DECLARE_TYPEINFO(QBDatabaseChange, Q_RELOCATABLE_TYPE);

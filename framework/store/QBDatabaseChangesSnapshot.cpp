@@ -129,6 +129,9 @@ bool QBDatabaseChangesSnapshot::sortPending(const SliceClock& clock)
         return a.sqlID > b.sqlID;
     };
     const size_t count = pending_.size();
+    // Mostly so already (an import's new rows, listed as they were made): one look then.
+    if (sortWidth_ == 0 && sortAt_ == 0 && std::is_sorted(pending_.cbegin(), pending_.cend(), writtenBefore))
+        return true;
     if (sortWidth_ == 0) {
         while (sortAt_ < count) {
             const size_t end = std::min(sortAt_ + sortedRunLength, count);

@@ -1185,11 +1185,10 @@ void QBDatabaseManager::appendObjectChanges(QBDatabaseObject* object, QList<QBDa
     }
     const qint64 previousCount = object->modificationsCount();
     const qint64 previousSqlID = object->sqlID();
-    QList<QBDatabaseChange> produced = object->computeChanges();
-    for (QBDatabaseChange& change : produced) {
-        change.setRestoreState(object, previousCount, previousSqlID);
-        changes.append(std::move(change));
-    }
+    const qsizetype first = changes.size();
+    object->appendChanges(changes);
+    for (qsizetype i = first; i < changes.size(); ++i)
+        changes[i].setRestoreState(object, previousCount, previousSqlID);
     if (object->hasPendingSave())
         addSaveCandidate(object);
 }

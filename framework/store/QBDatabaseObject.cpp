@@ -1094,6 +1094,12 @@ QString QBDatabaseObject::deleteStatement(const QBStoredClass& cls)
 QList<QBDatabaseChange> QBDatabaseObject::computeChanges()
 {
     QList<QBDatabaseChange> changes;
+    appendChanges(changes);
+    return changes;
+}
+
+void QBDatabaseObject::appendChanges(QList<QBDatabaseChange>& changes)
+{
     const QBStoredClass& cls = storedClass();
     if (deleted_) {
         if (sqlID_ > 0) {
@@ -1120,7 +1126,6 @@ QList<QBDatabaseChange> QBDatabaseObject::computeChanges()
     }
     if (modificationsCount_ != 0)
         modificationsCount_ = 0;
-    return changes;
 }
 
 QVariant QBDatabaseObject::valueForColumn(const QBStoredColumn& column) const

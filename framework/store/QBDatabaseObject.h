@@ -182,6 +182,8 @@ public:
     // changed); clears the modification count and, for a DELETE, sets sqlID
     // to −1. Binders hold a snapshot of the values taken now.
     QList<QBDatabaseChange> computeChanges();
+    // The same statement appended to a save's list, which is then not made anew per object.
+    void appendChanges(QList<QBDatabaseChange>& changes);
     // Binds ID, lastModificationDate and every declared column from values read now.
     virtual QBDatabaseBinder prepareBlock() const;
 
