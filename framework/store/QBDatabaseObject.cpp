@@ -149,14 +149,39 @@ std::optional<QBDuration> durationIn(const QVariant& value)
 }
 
 // The values of one row in their bound forms, packed into one buffer: a kind
-// byte each, then 8 bytes of number (1 for a small integer) or a 4-byte length
-// and the bytes of a text or blob. Images and durations take two parameters each and keep their value
-// to bind by name. A row is written into a per-thread buffer (begin) and packed
-// once into a QBPackedRow of its exact size.
+// byte each, then 8 bytes of number (1 for a small integer) or the length and
+// the bytes of a text or blob. A length takes 7 bits a byte, the high bit set on
+// all but the last: most texts need one. Images and durations take two parameters
+// each and keep their value to bind by name. A row is written into a per-thread
+// buffer (begin) and copied once into a QBPackedRow of its exact size.
 class QBBoundRow {
 public:
     // SmallInteger: one byte of value, for the many flags and small counts.
     enum Kind : char { Null, Integer, SmallInteger, Real, Text, Blob, ByName };
+
+    static size_t lengthSize(quint32 length)
+    {
+        size_t size = 1;
+        for (; length >= 0x80; length >>= 7)
+            ++size;
+        return size;
+    }
+    static void writeLength(quint32 length, char* out)
+    {
+        for (; length >= 0x80; length >>= 7)
+            *out++ = char(0x80 | (length & 0x7f));
+        *out = char(length);
+    }
+    static quint32 readLength(const char*& at)
+    {
+        quint32 length = 0;
+        for (int shift = 0;; shift += 7) {
+            const auto byte = quint8(*at++);
+            length |= quint32(byte & 0x7f) << shift;
+            if (byte < 0x80)
+                return length;
+        }
+    }
 
     void begin()
     {
@@ -188,19 +213,19 @@ public:
         // One pass for the common ASCII text: its kind, length and bytes written at once.
         const size_t at = bytes_.size();
         const qsizetype length = value.size();
-        bytes_.resize(at + 5 + size_t(length));
+        const size_t lengthBytes = lengthSize(quint32(length));
+        bytes_.resize(at + 1 + lengthBytes + size_t(length));
         char* out = bytes_.data() + at;
         const QChar* units = value.constData();
         char16_t high = 0;
         for (qsizetype i = 0; i < length; ++i) {
             const char16_t unit = units[i].unicode();
             high |= unit;
-            out[5 + i] = char(unit);
+            out[1 + lengthBytes + i] = char(unit);
         }
         if (high < 0x80) {
             out[0] = Text;
-            const auto bytes = quint32(length);
-            std::memcpy(out + 1, &bytes, 4);
+            writeLength(quint32(length), out + 1);
             return;
         }
         bytes_.resize(at);
@@ -269,16 +294,23 @@ private:
         const auto raw = std::bit_cast<std::array<char, 8>>(value);
         bytes_.insert(bytes_.end(), raw.cbegin(), raw.cend());
     }
+    // The bytes go after room for the longest length, and move up to the length
+    // written once they are all in.
+    static constexpr size_t longestLength = 5;
     qsizetype beginBytes(Kind kind)
     {
         bytes_.push_back(kind);
-        bytes_.insert(bytes_.end(), 4, '\0');
+        bytes_.insert(bytes_.end(), longestLength, '\0');
         return qsizetype(bytes_.size());
     }
     void endBytes(qsizetype start)
     {
+        char* room = bytes_.data() + start - longestLength;
         const auto length = quint32(qsizetype(bytes_.size()) - start);
-        std::memcpy(bytes_.data() + start - 4, &length, 4);
+        const size_t lengthBytes = lengthSize(length);
+        writeLength(length, room);
+        std::memmove(room + lengthBytes, room + longestLength, length);
+        bytes_.resize(bytes_.size() - (longestLength - lengthBytes));
     }
 
     std::vector<char> bytes_;
@@ -293,9 +325,9 @@ public:
     static QBDatabaseBinder binderFor(const QBStoredClass* cls, QBBoundRow& row)
     {
         const std::vector<char>& bytes = row.bytes();
-        void* block = ::operator new(sizeof(QBPackedRow) + packedSize(bytes));
+        void* block = ::operator new(sizeof(QBPackedRow) + bytes.size());
         auto* packed = new (block) QBPackedRow(cls, row.byName());
-        pack(bytes, packed->bytes());
+        std::memcpy(packed->bytes(), bytes.data(), bytes.size());
         return QBDatabaseBinder(packed);
     }
 
@@ -361,7 +393,7 @@ private:
             }
             case QBBoundRow::Text:
             case QBBoundRow::Blob: {
-                const quint32 length = readLength(at);
+                const quint32 length = QBBoundRow::readLength(at);
                 const QByteArrayView value(at, qsizetype(length));
                 at += length;
                 if (kind == QBBoundRow::Text)
@@ -382,81 +414,6 @@ private:
         }
     }
 
-    // The lengths of texts and blobs, 4 bytes in the row being written, take 7 bits a
-    // byte here, the high bit set on all but the last: most texts need one.
-    static size_t lengthSize(quint32 length)
-    {
-        size_t size = 1;
-        for (; length >= 0x80; length >>= 7)
-            ++size;
-        return size;
-    }
-    // Walks the row written by QBBoundRow, handing each length to `length` and each
-    // span of bytes kept as it is to `keep`.
-    template <class Length, class Keep>
-    static void walk(const std::vector<char>& bytes, Length&& length, Keep&& keep)
-    {
-        const char* at = bytes.data();
-        const char* end = at + bytes.size();
-        while (at < end) {
-            const char kind = *at;
-            keep(at, 1);
-            ++at;
-            switch (kind) {
-            case QBBoundRow::SmallInteger:
-                keep(at, 1);
-                ++at;
-                break;
-            case QBBoundRow::Integer:
-            case QBBoundRow::Real:
-                keep(at, 8);
-                at += 8;
-                break;
-            case QBBoundRow::Text:
-            case QBBoundRow::Blob: {
-                quint32 count = 0;
-                std::memcpy(&count, at, 4);
-                at += 4;
-                length(count);
-                keep(at, count);
-                at += count;
-                break;
-            }
-            default:
-                break;
-            }
-        }
-    }
-    static size_t packedSize(const std::vector<char>& bytes)
-    {
-        size_t size = 0;
-        walk(bytes, [&size](quint32 length) { size += lengthSize(length); }, [&size](const char*, size_t count) { size += count; });
-        return size;
-    }
-    static void pack(const std::vector<char>& bytes, char* out)
-    {
-        walk(
-            bytes,
-            [&out](quint32 length) {
-                for (; length >= 0x80; length >>= 7)
-                    *out++ = char(0x80 | (length & 0x7f));
-                *out++ = char(length);
-            },
-            [&out](const char* from, size_t count) {
-                std::memcpy(out, from, count);
-                out += count;
-            });
-    }
-    static quint32 readLength(const char*& at)
-    {
-        quint32 length = 0;
-        for (int shift = 0;; shift += 7) {
-            const auto byte = quint8(*at++);
-            length |= quint32(byte & 0x7f) << shift;
-            if (byte < 0x80)
-                return length;
-        }
-    }
     const QBStoredClass* cls_;
     std::unique_ptr<ByName> byName_; // images and durations, rarely any
 };
