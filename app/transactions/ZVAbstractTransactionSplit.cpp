@@ -270,12 +270,12 @@ void ZVAbstractTransactionSplit::setSparseDecimal(SparseDecimal which, QBDecimal
                                                   const QBDecimal& value)
 {
     static const QString key = keyOfSetter(staticClass(), qbSetterIdentity(Setter));
-    const QBDecimal old = sparseDecimal(which, member);
     if (isLoadingValues()) {
         storeSparseDecimal(which, member, value);
         didChangeValueForKey(key);
         return;
     }
+    const QBDecimal old = sparseDecimal(which, member);
     registerUndo([this, old] { std::invoke(Setter, this, old); });
     storeSparseDecimal(which, member, value);
     didChangeValueForKey(key);
@@ -317,14 +317,14 @@ void ZVAbstractTransactionSplit::setRawTaxesRate(const QBDecimal& rate)
 
 void ZVAbstractTransactionSplit::setRawRatio(const QBDecimal& ratio)
 {
-    const QBDecimal old = rawRatio();
-    if (old == ratio)
+    if (rawRatio() == ratio)
         return;
     if (isLoadingValues()) {
         storeSparseDecimal(RawRatio, &Rare::rawRatio, ratio);
         didChangeValueForKey(u"rawRatio");
         return;
     }
+    const QBDecimal old = rawRatio();
     registerUndo([this, old] { setRatio(old); });
     storeSparseDecimal(RawRatio, &Rare::rawRatio, ratio);
     didChangeValueForKey(u"rawRatio");
