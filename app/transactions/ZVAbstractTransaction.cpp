@@ -1830,7 +1830,9 @@ void ZVAbstractTransaction::CompletionsSets::flush(Known& known)
 
 QBCountedSet* ZVAbstractTransaction::SplitsLoadingBatch::completionsSet(QBDatabaseManager* manager, const QString& key)
 {
-    if (!manager)
+    // Only a writable document's manager keeps sets: a scratch copy's objects, copied by the
+    // hundred thousand, look none up.
+    if (!manager || !manager->document() || manager->isReadOnly())
         return nullptr;
     SplitsLoadingBatch* batch = current();
     return batch ? batch->completionsSets_.setFor(manager, key) : manager->completionsSet(key);
