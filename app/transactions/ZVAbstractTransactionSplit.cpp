@@ -1218,8 +1218,8 @@ void ZVAbstractTransactionSplit::takeValuesFrom(const QBDatabaseObject& source)
         return;
     }
     // Imported with its transaction, which attaches it: nothing to wait for.
-    if (const auto* found = dynamic_cast<const ZVAbstractTransaction*>(
-            manager->objects().objectForKey(QStringView(sourceTransaction->ID())));
+    if (const auto* found = QB::dynamicCastExpecting<const ZVAbstractTransaction>(
+            manager->objects().objectForKey(QStringView(sourceTransaction->ID())), typeid(*sourceTransaction));
         found && found->isBeingImported())
         return;
     const QStringList siblingIDs = IDsOf(sourceTransaction->splits());
