@@ -317,15 +317,16 @@ template <auto Setter>
 bool ZVAbstractTransaction::setSparseDecimal(SparseDecimal which, QBDecimal Rare::*member, const QBDecimal& value)
 {
     static const QString key = keyOfSetter(staticClass(), qbSetterIdentity(Setter));
-    const QBDecimal old = sparseDecimal(which, member);
-    if (old == value)
+    // Compared in place: only the undo keeps a copy of the old value.
+    const QBDecimal& current = sparseDecimal(which, member);
+    if (current == value)
         return false;
     if (isLoadingValues()) {
         storeSparseDecimal(which, member, value);
         didChangeValueForKey(key);
         return true;
     }
-    registerUndo([this, old] { std::invoke(Setter, this, old); });
+    registerUndo([this, old = QBDecimal(current)] { std::invoke(Setter, this, old); });
     storeSparseDecimal(which, member, value);
     didChangeValueForKey(key);
     addModification();
@@ -537,33 +538,38 @@ QString defaultTransactionName()
 
 } // namespace
 
+template <auto Setter>
+void ZVAbstractTransaction::setCompletedText(QString& field, const QString& text, const QString& key,
+                                             QBRuntimeObject* represented)
+{
+    // Loading counts no texts (copies and imports count them once taken): no old text to keep.
+    if (isLoadingValues()) {
+        setStoredValue<Setter>(field, text);
+        return;
+    }
+    const QString old = field;
+    if (setStoredValue<Setter>(field, text))
+        updateCompletion(key, old, field, represented);
+}
+
 void ZVAbstractTransaction::setName(const QString& name)
 {
-    const QString value = name.isEmpty() ? defaultTransactionName() : name;
-    const QString old = name_;
-    if (setStoredValue<&T::setName>(name_, value) && !isLoadingValues())
-        updateCompletion(NameCompletionsKey, old, name_, this);
+    setCompletedText<&T::setName>(name_, name.isEmpty() ? defaultTransactionName() : name, NameCompletionsKey, this);
 }
 
 void ZVAbstractTransaction::setComment(const QString& comment)
 {
-    const QString old = comment_;
-    if (setStoredValue<&T::setComment>(comment_, comment) && !isLoadingValues())
-        updateCompletion(CommentCompletionsKey, old, comment_, nullptr);
+    setCompletedText<&T::setComment>(comment_, comment, CommentCompletionsKey, nullptr);
 }
 
 void ZVAbstractTransaction::setPayee(const QString& payee)
 {
-    const QString old = payee_;
-    if (setStoredValue<&T::setPayee>(payee_, payee) && !isLoadingValues())
-        updateCompletion(PayeeCompletionsKey, old, payee_, nullptr);
+    setCompletedText<&T::setPayee>(payee_, payee, PayeeCompletionsKey, nullptr);
 }
 
 void ZVAbstractTransaction::setType(const QString& type)
 {
-    const QString old = type_;
-    if (setStoredValue<&T::setType>(type_, type) && !isLoadingValues())
-        updateCompletion(TypeCompletionsKey, old, type_, nullptr);
+    setCompletedText<&T::setType>(type_, type, TypeCompletionsKey, nullptr);
 }
 
 void ZVAbstractTransaction::setNumber(const QString& number)
@@ -1824,7 +1830,9 @@ void ZVAbstractTransaction::CompletionsSets::flush(Known& known)
 
 QBCountedSet* ZVAbstractTransaction::SplitsLoadingBatch::completionsSet(QBDatabaseManager* manager, const QString& key)
 {
-    if (!manager)
+    // Only a writable document's manager keeps sets: a scratch copy's objects, copied by the
+    // hundred thousand, look none up.
+    if (!manager || !manager->document() || manager->isReadOnly())
         return nullptr;
     SplitsLoadingBatch* batch = current();
     return batch ? batch->completionsSets_.setFor(manager, key) : manager->completionsSet(key);
@@ -2136,7 +2144,9 @@ void ZVAbstractTransaction::takeValuesFrom(const QBDatabaseObject& source)
     for (ZVAbstractTransactionSplit* split : transaction->splits_) {
         ZVAbstractTransactionSplit* counterpart = nullptr;
         if (isBeingImported()) {
-            counterpart = dynamic_cast<ZVAbstractTransactionSplit*>(split->importInDatabaseManager(manager));
+            // The import is of the split's own class.
+            counterpart = QB::dynamicCastExpecting<ZVAbstractTransactionSplit>(split->importInDatabaseManager(manager),
+                                                                                typeid(*split));
         } else {
             // One lookup: a split copied before its transaction answers with its shadow.
             counterpart = static_cast<ZVAbstractTransactionSplit*>(split->copyInDatabaseManager(manager));

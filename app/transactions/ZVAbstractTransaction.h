@@ -392,6 +392,9 @@ private:
     void updateCompletion(const QString& key, const QString& oldText, const QString& newText,
                           QBRuntimeObject* represented,
                           QBCountedSet::Represented kind = QBCountedSet::Represented::Watched);
+    // setStoredValue on a text that feeds the completion set of the key, which counts the change.
+    template <auto Setter>
+    void setCompletedText(QString& field, const QString& text, const QString& key, QBRuntimeObject* represented);
     void loadSplits();
     void loadInvestmentTransactionInfo();
     void compareInvestmentTransactionInfo(QBSynchronizationChangeList& changes, ZVAbstractTransaction* other);

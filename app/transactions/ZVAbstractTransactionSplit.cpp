@@ -270,12 +270,12 @@ void ZVAbstractTransactionSplit::setSparseDecimal(SparseDecimal which, QBDecimal
                                                   const QBDecimal& value)
 {
     static const QString key = keyOfSetter(staticClass(), qbSetterIdentity(Setter));
-    const QBDecimal old = sparseDecimal(which, member);
     if (isLoadingValues()) {
         storeSparseDecimal(which, member, value);
         didChangeValueForKey(key);
         return;
     }
+    const QBDecimal old = sparseDecimal(which, member);
     registerUndo([this, old] { std::invoke(Setter, this, old); });
     storeSparseDecimal(which, member, value);
     didChangeValueForKey(key);
@@ -317,14 +317,14 @@ void ZVAbstractTransactionSplit::setRawTaxesRate(const QBDecimal& rate)
 
 void ZVAbstractTransactionSplit::setRawRatio(const QBDecimal& ratio)
 {
-    const QBDecimal old = rawRatio();
-    if (old == ratio)
+    if (rawRatio() == ratio)
         return;
     if (isLoadingValues()) {
         storeSparseDecimal(RawRatio, &Rare::rawRatio, ratio);
         didChangeValueForKey(u"rawRatio");
         return;
     }
+    const QBDecimal old = rawRatio();
     registerUndo([this, old] { setRatio(old); });
     storeSparseDecimal(RawRatio, &Rare::rawRatio, ratio);
     didChangeValueForKey(u"rawRatio");
@@ -1218,8 +1218,8 @@ void ZVAbstractTransactionSplit::takeValuesFrom(const QBDatabaseObject& source)
         return;
     }
     // Imported with its transaction, which attaches it: nothing to wait for.
-    if (const auto* found = dynamic_cast<const ZVAbstractTransaction*>(
-            manager->objects().objectForKey(QStringView(sourceTransaction->ID())));
+    if (const auto* found = QB::dynamicCastExpecting<const ZVAbstractTransaction>(
+            manager->objects().objectForKey(QStringView(sourceTransaction->ID())), typeid(*sourceTransaction));
         found && found->isBeingImported())
         return;
     const QStringList siblingIDs = IDsOf(sourceTransaction->splits());

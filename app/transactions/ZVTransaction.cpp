@@ -49,7 +49,9 @@ QB_DEFINE_STORED_CLASS(ZVTransaction, ZVAbstractTransaction, [](QBStoredClassBui
     c.field(
          {QStringLiteral("status"), QBColumnEncoding::Constant},
          [](const Row& row) -> const QBConstant* { return row.status(); },
-         [](Row& row, const QBConstant* status) { row.setStatus(dynamic_cast<const ZVTransactionStatus*>(status)); })
+         [](Row& row, const QBConstant* status) {
+             row.setStatus(QB::dynamicCastExpecting<const ZVTransactionStatus>(status));
+         })
         .alsoSetBy(static_cast<void (Row::*)(const ZVTransactionStatus*, bool)>(&Row::setStatus))
         .byClass(QBStoredAspect::Read | QBStoredAspect::Compare);
     // Looked up at once: periods are loaded before the transactions they plan.
@@ -306,7 +308,8 @@ void ZVTransaction::invalidateSplitTotals() const
 void ZVTransaction::splitFiguresDidChange() const
 {
     for (const ZVAbstractTransactionSplit* split : splits()) {
-        if (const auto* counted = dynamic_cast<const ZVTransactionSplit*>(split); counted && counted->budgetItemPeriod())
+        if (const auto* counted = QB::dynamicCastExpecting<const ZVTransactionSplit>(split);
+            counted && counted->budgetItemPeriod())
             counted->budgetItemPeriod()->splitDidChange(counted);
     }
 }
@@ -368,9 +371,14 @@ void ZVTransaction::setUseSumOfSplits(bool useSumOfSplits)
 
 void ZVTransaction::setDate(const QDateTime& date, bool updateLinkedTransactions)
 {
+    // What follows a new date is no part of loading: no old date to keep.
+    if (isLoadingValues()) {
+        ZVAbstractTransaction::setDate(date, updateLinkedTransactions);
+        return;
+    }
     const QDateTime old = this->date();
     ZVAbstractTransaction::setDate(date, updateLinkedTransactions);
-    if (isLoadingValues() || old == this->date())
+    if (old == this->date())
         return;
     invalidateSecurityInfosIfNeeded();
     leaveBudgetPeriodsOutsideDate();
@@ -394,9 +402,13 @@ void ZVTransaction::leaveBudgetPeriodsOutsideDate()
 
 void ZVTransaction::setValueDate(const QDateTime& date, bool updateLinkedTransactions)
 {
+    if (isLoadingValues()) {
+        ZVAbstractTransaction::setValueDate(date, updateLinkedTransactions);
+        return;
+    }
     const QDateTime old = rawValueDate();
     ZVAbstractTransaction::setValueDate(date, updateLinkedTransactions);
-    if (isLoadingValues() || old == rawValueDate())
+    if (old == rawValueDate())
         return;
     invalidateSecurityInfosIfNeeded();
     if (ZVLibrary* library = ZVLibrary::libraryOf(databaseManager()))
@@ -497,9 +509,14 @@ void ZVTransaction::setExternalID(const QString& externalID)
 
 void ZVTransaction::setNumber(const QString& number)
 {
+    // Loading draws no checkbook number: no old number to keep.
+    if (isLoadingValues()) {
+        ZVAbstractTransaction::setNumber(number);
+        return;
+    }
     const QString old = this->number();
     ZVAbstractTransaction::setNumber(number);
-    if (this->number() != old && !isLoadingValues())
+    if (this->number() != old)
         updateNumberIfNeeded();
 }
 
@@ -687,8 +704,10 @@ void ZVTransaction::takeValuesFrom(const QBDatabaseObject& source)
         return;
     }
     setScheduledTransaction(lookUp(row->connections().scheduledTransaction));
-    const auto join = [](ZVTransaction* imported, QBDatabaseObject* found) {
-        auto* account = dynamic_cast<ZVAbstractAccount*>(found);
+    // The account found is the original of the source's, of its class.
+    const std::type_info* accountClass = row->account() ? &typeid(*row->account()) : &typeid(ZVAbstractAccount);
+    const auto join = [accountClass](ZVTransaction* imported, QBDatabaseObject* found) {
+        auto* account = QB::dynamicCastExpecting<ZVAbstractAccount>(found, *accountClass);
         if (account && !account->isDeleted())
             account->addTransaction(imported);
         else

@@ -1416,6 +1416,13 @@ std::vector<ColumnCopy> columnCopiesOf(const QBStoredClass& cls)
     return copies;
 }
 
+// Whether the column is a reference whose getter answers its object, and answers none.
+bool isUnsetReference(const ColumnCopy& copy, const QBDatabaseObject& source)
+{
+    return copy.column->encoding == QBColumnEncoding::Reference && copy.property && copy.property->getObject
+           && !copy.property->getObject(source);
+}
+
 const std::vector<ColumnCopy>& columnCopiesFor(const QBStoredClass& cls)
 {
     return planOfClass<std::vector<ColumnCopy>, &columnCopiesOf>(cls);
@@ -1457,6 +1464,9 @@ void QBDatabaseObject::takeValuesFrom(const QBDatabaseObject& source)
                 passExactValue(*copy.property, source, *this);
                 break;
             case ColumnCopy::Variant:
+                // No object referenced is no ID: nothing to take, and no QVariant made to learn it.
+                if (isUnsetReference(copy, source))
+                    break;
                 take(*copy.column, copy.property, source.valueForColumn(*copy.column, copy.property));
                 break;
             }
