@@ -8,8 +8,10 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <ostream>
+#include <string_view>
 #include <type_traits>
 
 // Objects of many rows hold decimals, and sorting and key-value paths carry
@@ -634,10 +636,20 @@ QBDecimal QBDecimal::fromString(QStringView text, bool* ok)
 
 QString QBDecimal::toString() const
 {
+    char text[MaxTextLength];
+    return QString::fromLatin1(text, writeText(text));
+}
+
+int QBDecimal::writeText(char* out) const
+{
+    const auto put = [out](std::string_view text) {
+        std::memcpy(out, text.data(), text.size());
+        return int(text.size());
+    };
     if (nan_)
-        return QStringLiteral("NaN");
+        return put("NaN");
     if (mantissa_ == 0)
-        return QStringLiteral("0");
+        return put("0");
     // Least significant first; a mantissa within 64 bits (every amount) divides without the
     // 128-bit division routine.
     char digits[40];
@@ -649,34 +661,31 @@ QString QBDecimal::toString() const
         for (u128 m = mantissa_; m != 0; m /= 10)
             digits[count++] = static_cast<char>('0' + static_cast<int>(m % 10));
     }
-    // Written once into a text of its final length.
     const int fraction = exponent_ < 0 ? -exponent_ : 0;
     const int trailingZeros = exponent_ > 0 ? exponent_ : 0;
-    const int body = fraction == 0 ? count : (count <= fraction ? 2 + fraction : count + 1);
-    QString out((negative_ ? 1 : 0) + body + trailingZeros, Qt::Uninitialized);
-    QChar* at = out.data();
+    char* at = out;
     if (negative_)
-        *at++ = u'-';
+        *at++ = '-';
     if (fraction == 0) {
         for (int k = count - 1; k >= 0; --k)
-            *at++ = QLatin1Char(digits[k]);
+            *at++ = digits[k];
         for (int k = 0; k < trailingZeros; ++k)
-            *at++ = u'0';
+            *at++ = '0';
     } else if (count <= fraction) {
-        *at++ = u'0';
-        *at++ = u'.';
+        *at++ = '0';
+        *at++ = '.';
         for (int k = 0; k < fraction - count; ++k)
-            *at++ = u'0';
+            *at++ = '0';
         for (int k = count - 1; k >= 0; --k)
-            *at++ = QLatin1Char(digits[k]);
+            *at++ = digits[k];
     } else {
         for (int k = count - 1; k >= 0; --k) {
             if (k == fraction - 1)
-                *at++ = u'.';
-            *at++ = QLatin1Char(digits[k]);
+                *at++ = '.';
+            *at++ = digits[k];
         }
     }
-    return out;
+    return int(at - out);
 }
 
 double QBDecimal::toDouble() const

@@ -102,6 +102,9 @@ public:
     static QBDecimal fromString(QStringView text, bool* ok = nullptr);
     // The "en_US" form without exponent notation ("-1234.5", "0.001", "NaN").
     QString toString() const;
+    // The same form in ASCII into `out`, which holds MaxTextLength characters; its length.
+    static constexpr int MaxTextLength = 1 + 2 + (-MinExponent) + MaxDigits + 1 + MaxExponent;
+    int writeText(char* out) const;
 
     bool isNaN() const { return nan_; }
     bool isZero() const { return !nan_ && mantissa_ == 0; }

@@ -1,11 +1,13 @@
 #include "store/QBDatabaseObject.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <typeinfo>
 #include <utility>
 #include <QHash>
@@ -183,25 +185,66 @@ public:
         }
     }
 
+    // A growing run of bytes that are not cleared as it grows: each is written before
+    // the row is packed.
+    class Bytes {
+    public:
+        const char* data() const { return data_.get(); }
+        size_t size() const { return size_; }
+        void clear() { size_ = 0; }
+        void shrink(size_t size) { size_ = size; }
+        // Room for `count` bytes more at the end, for the caller to write.
+        char* extend(size_t count)
+        {
+            if (size_ + count > capacity_)
+                grow(size_ + count);
+            char* at = data_.get() + size_;
+            size_ += count;
+            return at;
+        }
+        void push(char byte) { *extend(1) = byte; }
+        void append(const char* from, size_t count)
+        {
+            if (count != 0)
+                std::memcpy(extend(count), from, count);
+        }
+        char* at(size_t offset) { return data_.get() + offset; }
+
+    private:
+        void grow(size_t needed)
+        {
+            const size_t capacity = std::max({needed, 2 * capacity_, size_t(256)});
+            auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+            if (size_ != 0)
+                std::memcpy(grown.get(), data_.get(), size_);
+            data_ = std::move(grown);
+            capacity_ = capacity;
+        }
+        std::unique_ptr<char[]> data_;
+        size_t size_ = 0;
+        size_t capacity_ = 0;
+    };
+
     void begin()
     {
-        bytes_.swap(scratch());
+        std::swap(bytes_, scratch());
         bytes_.clear();
     }
     // Gives the buffer back for the next row.
-    void end() { scratch().swap(bytes_); }
-    const std::vector<char>& bytes() const { return bytes_; }
+    void end() { std::swap(scratch(), bytes_); }
+    const Bytes& bytes() const { return bytes_; }
     std::vector<std::pair<const QBStoredColumn*, QVariant>>& byName() { return byName_; }
 
-    void appendNull() { bytes_.push_back(Null); }
+    void appendNull() { bytes_.push(Null); }
     void appendInteger(qint64 value)
     {
         if (value < -128 || value > 127) {
             appendNumber(Integer, value);
             return;
         }
-        bytes_.push_back(SmallInteger);
-        bytes_.push_back(char(qint8(value)));
+        char* out = bytes_.extend(2);
+        out[0] = SmallInteger;
+        out[1] = char(qint8(value));
     }
     void appendReal(double value) { appendNumber(Real, value); }
     void appendText(const QString& value)
@@ -214,8 +257,7 @@ public:
         const size_t at = bytes_.size();
         const qsizetype length = value.size();
         const size_t lengthBytes = lengthSize(quint32(length));
-        bytes_.resize(at + 1 + lengthBytes + size_t(length));
-        char* out = bytes_.data() + at;
+        char* out = bytes_.extend(1 + lengthBytes + size_t(length));
         const QChar* units = value.constData();
         char16_t high = 0;
         for (qsizetype i = 0; i < length; ++i) {
@@ -228,10 +270,24 @@ public:
             writeLength(quint32(length), out + 1);
             return;
         }
-        bytes_.resize(at);
-        const qsizetype start = beginBytes(Text);
+        bytes_.shrink(at);
+        const size_t start = beginBytes(Text);
         appendUTF8(value);
         endBytes(start);
+    }
+    void appendASCII(const char* text, size_t length)
+    {
+        const size_t lengthBytes = lengthSize(quint32(length));
+        char* out = bytes_.extend(1 + lengthBytes + length);
+        out[0] = Text;
+        writeLength(quint32(length), out + 1);
+        std::memcpy(out + 1 + lengthBytes, text, length);
+    }
+    // Written as its toString() reads.
+    void appendDecimal(const QBDecimal& value)
+    {
+        char text[QBDecimal::MaxTextLength];
+        appendASCII(text, size_t(value.writeText(text)));
     }
     // "Class.Name", as QBDatabaseQuery::constantText writes it.
     void appendConstant(const QBConstant* value)
@@ -240,9 +296,9 @@ public:
             appendNull();
             return;
         }
-        const qsizetype start = beginBytes(Text);
+        const size_t start = beginBytes(Text);
         appendUTF8(value->className());
-        bytes_.push_back('.');
+        bytes_.push('.');
         appendUTF8(value->name());
         endBytes(start);
     }
@@ -252,68 +308,66 @@ public:
             appendNull();
             return;
         }
-        const qsizetype start = beginBytes(Blob);
-        bytes_.insert(bytes_.end(), value.cbegin(), value.cend());
+        const size_t start = beginBytes(Blob);
+        bytes_.append(value.constData(), size_t(value.size()));
         endBytes(start);
     }
     void appendByName(const QBStoredColumn* column, QVariant value)
     {
-        bytes_.push_back(ByName);
+        bytes_.push(ByName);
         byName_.emplace_back(column, std::move(value));
     }
 private:
-    static std::vector<char>& scratch()
+    static Bytes& scratch()
     {
-        thread_local std::vector<char> buffer;
+        thread_local Bytes buffer;
         return buffer;
     }
     // Most stored texts are ASCII: their UTF-16 units are their bytes.
     void appendUTF8(const QString& value)
     {
-        const size_t start = bytes_.size();
         const qsizetype length = value.size();
         const QChar* units = value.constData();
         char16_t high = 0;
         for (qsizetype i = 0; i < length; ++i)
             high |= units[i].unicode();
         if (high < 0x80) {
-            bytes_.resize(start + size_t(length));
-            char* out = bytes_.data() + start;
+            char* out = bytes_.extend(size_t(length));
             for (qsizetype i = 0; i < length; ++i)
                 out[i] = char(units[i].unicode());
             return;
         }
         const QByteArray utf8 = value.toUtf8();
-        bytes_.insert(bytes_.end(), utf8.cbegin(), utf8.cend());
+        bytes_.append(utf8.constData(), size_t(utf8.size()));
     }
 
     template <typename Number>
     void appendNumber(Kind kind, Number value)
     {
-        bytes_.push_back(kind);
-        const auto raw = std::bit_cast<std::array<char, 8>>(value);
-        bytes_.insert(bytes_.end(), raw.cbegin(), raw.cend());
+        char* out = bytes_.extend(9);
+        out[0] = kind;
+        std::memcpy(out + 1, &value, 8);
     }
     // The bytes go after room for the longest length, and move up to the length
     // written once they are all in.
     static constexpr size_t longestLength = 5;
-    qsizetype beginBytes(Kind kind)
+    size_t beginBytes(Kind kind)
     {
-        bytes_.push_back(kind);
-        bytes_.insert(bytes_.end(), longestLength, '\0');
-        return qsizetype(bytes_.size());
+        bytes_.push(kind);
+        bytes_.extend(longestLength);
+        return bytes_.size();
     }
-    void endBytes(qsizetype start)
+    void endBytes(size_t start)
     {
-        char* room = bytes_.data() + start - longestLength;
-        const auto length = quint32(qsizetype(bytes_.size()) - start);
+        char* room = bytes_.at(start - longestLength);
+        const auto length = quint32(bytes_.size() - start);
         const size_t lengthBytes = lengthSize(length);
         writeLength(length, room);
         std::memmove(room + lengthBytes, room + longestLength, length);
-        bytes_.resize(bytes_.size() - (longestLength - lengthBytes));
+        bytes_.shrink(bytes_.size() - (longestLength - lengthBytes));
     }
 
-    std::vector<char> bytes_;
+    Bytes bytes_;
     std::vector<std::pair<const QBStoredColumn*, QVariant>> byName_;
 };
 
@@ -324,7 +378,7 @@ class QBPackedRow final : public QBDatabaseBinder::Shared {
 public:
     static QBDatabaseBinder binderFor(const QBStoredClass* cls, QBBoundRow& row)
     {
-        const std::vector<char>& bytes = row.bytes();
+        const QBBoundRow::Bytes& bytes = row.bytes();
         void* block = ::operator new(sizeof(QBPackedRow) + bytes.size());
         auto* packed = new (block) QBPackedRow(cls, row.byName());
         std::memcpy(packed->bytes(), bytes.data(), bytes.size());
@@ -464,7 +518,10 @@ void appendColumn(QBBoundRow& row, const QBStoredColumn& column, const QVariant&
         break;
     case QBColumnEncoding::Decimal: {
         const QBDecimal* decimal = decimalIn(value);
-        row.appendText(decimal ? decimal->toString() : QString());
+        if (decimal)
+            row.appendDecimal(*decimal);
+        else
+            row.appendNull();
         break;
     }
     case QBColumnEncoding::Color:
@@ -620,11 +677,14 @@ bool appendBoundColumn(QBBoundRow& row, const ColumnBind& bind, const QBDatabase
                                [&](const QDateTime& value) { row.appendText(QBDatabaseQuery::dateTimeText(value)); });
         return true;
     case ColumnBind::Decimal:
-        appendExact<QBDecimal>(*property, object, [&](const QBDecimal& value) { row.appendText(value.toString()); });
+        appendExact<QBDecimal>(*property, object, [&](const QBDecimal& value) { row.appendDecimal(value); });
         return true;
     case ColumnBind::OptionalDecimal:
         appendExact<std::optional<QBDecimal>>(*property, object, [&](const std::optional<QBDecimal>& value) {
-            row.appendText(value ? value->toString() : QString());
+            if (value)
+                row.appendDecimal(*value);
+            else
+                row.appendNull();
         });
         return true;
     case ColumnBind::Blob:
