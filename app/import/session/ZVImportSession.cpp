@@ -14,6 +14,7 @@
 #include "accounts/ZVAccountType.h"
 #include "accounts/ZVAccountsGroup.h"
 #include "foundation/QBClock.h"
+#include "foundation/QBPrefetch.h"
 #include "import/ZVLibraryImport.h"
 #include "import/plugins/ZVImportPluginsList.h"
 #include "import/plugins/ZVImportProgress.h"
@@ -29,6 +30,7 @@
 #include "store/QBPluginsManager.h"
 #include "sync/http/QBAnalytics.h"
 #include "transactions/ZVTransaction.h"
+#include "transactions/ZVTransactionSplit.h"
 #include "transactions/ZVTransactionStatus.h"
 
 using Action = ZVImportedTransactionAction;
@@ -45,16 +47,23 @@ public:
     {
         constexpr qint64 quarter = 15 * 60 * 1000;
         const qint64 bucket = msecs / quarter - (msecs % quarter < 0 ? 1 : 0);
+        // Instants come in date order: most share the last one's quarter hour.
+        if (bucket == lastBucket_)
+            return lastDay_;
         const auto found = days_.constFind(bucket);
-        if (found != days_.cend())
-            return found.value();
-        const qint64 day = QDateTime::fromMSecsSinceEpoch(msecs).toLocalTime().date().toJulianDay();
-        days_.insert(bucket, day);
+        const qint64 day = found != days_.cend() ? found.value()
+                                                 : QDateTime::fromMSecsSinceEpoch(msecs).toLocalTime().date().toJulianDay();
+        if (found == days_.cend())
+            days_.insert(bucket, day);
+        lastBucket_ = bucket;
+        lastDay_ = day;
         return day;
     }
 
 private:
     QHash<qint64, qint64> days_;
+    qint64 lastBucket_ = std::numeric_limits<qint64>::min();
+    qint64 lastDay_ = 0;
 };
 
 bool settlesAsIgnored(const ZVTransaction& best, const ZVTransaction& created)
@@ -84,6 +93,52 @@ std::vector<Dated<T>> sortedByDate(const QList<T>& items, DateOf dateOf)
     }
     std::stable_sort(dated.begin(), dated.end(), [](const Dated<T>& a, const Dated<T>& b) { return a.msecs < b.msecs; });
     return dated;
+}
+
+// What the index reads of an existing transaction, read once. The ID is viewed in the
+// transaction's own text, which outlives the index: no reference count is touched.
+struct ExistingTransaction {
+    ZVTransaction* transaction;
+    qint64 msecs;
+    QStringView externalID;
+    QBDecimal amount;
+};
+
+// The transactions of the account that the document had before this session, in date order
+// (stable over the account's set order), each read in one pass. They lie scattered over the
+// heap, and the account's set also holds the lines just created: each object is fetched a
+// few ahead, its ID's record and list of splits nearer, its ID's text and split nearest.
+std::vector<ExistingTransaction> existingTransactionsOf(const ZVAbstractAccount& account)
+{
+    const QSet<ZVTransaction*> members = account.transactions();
+    const std::vector<ZVTransaction*> order(members.cbegin(), members.cend());
+    const size_t count = order.size();
+    std::vector<ExistingTransaction> existing;
+    existing.reserve(count);
+    for (size_t at = 0; at < count; ++at) {
+        if (at + 8 < count)
+            QB::prefetchObject<sizeof(ZVTransaction)>(order[at + 8]);
+        if (at + 4 < count) {
+            const ZVTransaction* ahead = order[at + 4];
+            __builtin_prefetch(&ahead->externalID());
+            __builtin_prefetch(ahead->splits().constData());
+        }
+        if (at + 2 < count) {
+            const ZVTransaction* ahead = order[at + 2];
+            __builtin_prefetch(ahead->externalID().constData());
+            if (!ahead->splits().isEmpty())
+                QB::prefetchObject<sizeof(ZVTransactionSplit)>(ahead->splits().first());
+        }
+        ZVTransaction* transaction = order[at];
+        if (!transaction->originalObject() || transaction->isDeleted())
+            continue;
+        const QDateTime& date = transaction->date();
+        existing.push_back({transaction, date.isValid() ? date.toMSecsSinceEpoch() : Dated<ZVTransaction*>::NoDate,
+                            transaction->externalID(), transaction->amount()});
+    }
+    std::stable_sort(existing.begin(), existing.end(),
+                     [](const ExistingTransaction& a, const ExistingTransaction& b) { return a.msecs < b.msecs; });
+    return existing;
 }
 
 // An existing transaction with its day, as the index keeps it.
@@ -166,24 +221,24 @@ public:
     using Entry = IndexedTransaction;
     using Entries = std::span<const Entry>;
 
-    AccountIndex(const std::vector<Dated<ZVTransaction*>>& sortedExisting, DayCache& days)
+    AccountIndex(const std::vector<ExistingTransaction>& sortedExisting, DayCache& days)
     {
         byExternalID_.reserve(qsizetype(sortedExisting.size()));
         byAmount_.reserve(qsizetype(sortedExisting.size()));
-        for (const auto& [existing, msecs] : sortedExisting) {
-            const Entry entry{existing, msecs == Dated<ZVTransaction*>::NoDate ? 0 : days.dayOfInstant(msecs)};
-            if (!existing->externalID().isEmpty())
-                byExternalID_.add(existing->externalID(), entry);
-            const QBDecimal amount = existing->amount();
-            if (!amount.isNaN())
-                byAmount_.add(amount, entry);
+        for (const ExistingTransaction& existing : sortedExisting) {
+            const Entry entry{existing.transaction,
+                              existing.msecs == Dated<ZVTransaction*>::NoDate ? 0 : days.dayOfInstant(existing.msecs)};
+            if (!existing.externalID.isEmpty())
+                byExternalID_.add(existing.externalID, entry);
+            if (!existing.amount.isNaN())
+                byAmount_.add(existing.amount, entry);
         }
         byExternalID_.finish();
         byAmount_.finish();
     }
 
     bool isEmpty() const { return byExternalID_.isEmpty() && byAmount_.isEmpty(); }
-    Entries withExternalID(const QString& ID) const { return byExternalID_.find(ID); }
+    Entries withExternalID(QStringView ID) const { return byExternalID_.find(ID); }
     Entries withAmount(const QBDecimal& amount) const { return byAmount_.find(amount); }
 
     // The first entry of the list whose day is not before the day.
@@ -195,7 +250,7 @@ public:
     }
 
 private:
-    GroupedEntries<QString> byExternalID_;
+    GroupedEntries<QStringView> byExternalID_;
     GroupedEntries<QBDecimal> byAmount_;
 };
 
@@ -437,17 +492,10 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
     });
 
     // Only what the document had before this session takes part.
-    QList<ZVTransaction*> existing;
-    if (settings.reconcile() && account->account()) {
-        for (ZVTransaction* transaction : account->account()->transactions()) {
-            if (transaction->originalObject() && !transaction->isDeleted())
-                existing.append(transaction);
-        }
-    }
     DayCache calendar;
-    const AccountIndex index(
-        sortedByDate(existing, [](const ZVTransaction* transaction) -> const QDateTime& { return transaction->date(); }),
-        calendar);
+    const AccountIndex index(settings.reconcile() && account->account() ? existingTransactionsOf(*account->account())
+                                                                        : std::vector<ExistingTransaction>(),
+                             calendar);
     const bool window = settings.reconcileUsingDate();
     const qint64 days = settings.numberOfDays();
     const bool useName = settings.reconcileUsingName();
@@ -467,7 +515,7 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
             line->setAction(Action::importAction());
             continue;
         }
-        const QString X = created->externalID();
+        const QString& X = created->externalID();
         const QBDecimal amount = created->amount();
         const AccountIndex::Entries same = X.isEmpty() ? AccountIndex::Entries() : index.withExternalID(X);
         const AccountIndex::Entries equal = amount.isNaN() ? AccountIndex::Entries() : index.withAmount(amount);
