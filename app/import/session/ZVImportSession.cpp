@@ -73,25 +73,32 @@ bool settlesAsIgnored(const ZVTransaction& best, const ZVTransaction& created)
            || status == ZVTransactionStatus::lockedStatus() || status == ZVTransactionStatus::canceledStatus();
 }
 
-// An item with its date as an instant, NoDate when it has none.
-template <class T>
+// An item's position with its date as an instant, NoDate when it has none.
 struct Dated {
     static constexpr qint64 NoDate = std::numeric_limits<qint64>::min();
-    T item;
+    qsizetype position;
     qint64 msecs;
 };
 
-// The items in date order (stable), each date read once.
-template <class T, class DateOf>
-std::vector<Dated<T>> sortedByDate(const QList<T>& items, DateOf dateOf)
+qint64 msecsOf(const QDateTime& date)
 {
-    std::vector<Dated<T>> dated;
+    return date.isValid() ? date.toMSecsSinceEpoch() : Dated::NoDate;
+}
+
+// The items' positions in date order, ties in the items' order, each date read once. The
+// keys are small and trivially moved, and items that come in order are only checked.
+template <class Items, class MsecsOf>
+std::vector<Dated> positionsByDate(const Items& items, MsecsOf msecsOf)
+{
+    std::vector<Dated> dated;
     dated.reserve(size_t(items.size()));
-    for (const T& item : items) {
-        const QDateTime& date = dateOf(item);
-        dated.push_back({item, date.isValid() ? date.toMSecsSinceEpoch() : Dated<T>::NoDate});
-    }
-    std::stable_sort(dated.begin(), dated.end(), [](const Dated<T>& a, const Dated<T>& b) { return a.msecs < b.msecs; });
+    for (qsizetype at = 0; at < qsizetype(items.size()); ++at)
+        dated.push_back({at, msecsOf(items[at])});
+    const auto before = [](const Dated& a, const Dated& b) {
+        return a.msecs < b.msecs || (a.msecs == b.msecs && a.position < b.position);
+    };
+    if (!std::is_sorted(dated.cbegin(), dated.cend(), before))
+        std::sort(dated.begin(), dated.end(), before);
     return dated;
 }
 
@@ -104,10 +111,10 @@ struct ExistingTransaction {
     QBDecimal amount;
 };
 
-// The transactions of the account that the document had before this session, in date order
-// (stable over the account's set order), each read in one pass. They lie scattered over the
-// heap, and the account's set also holds the lines just created: each object is fetched a
-// few ahead, its ID's record and list of splits nearer, its ID's text and split nearest.
+// The transactions of the account that the document had before this session, in the
+// account's set order, each read in one pass. They lie scattered over the heap, and the set
+// also holds the lines just created: each object is fetched a few ahead, its ID's record
+// and list of splits nearer, its ID's text and split nearest.
 std::vector<ExistingTransaction> existingTransactionsOf(const ZVAbstractAccount& account)
 {
     const QSet<ZVTransaction*> members = account.transactions();
@@ -132,18 +139,15 @@ std::vector<ExistingTransaction> existingTransactionsOf(const ZVAbstractAccount&
         ZVTransaction* transaction = order[at];
         if (!transaction->originalObject() || transaction->isDeleted())
             continue;
-        const QDateTime& date = transaction->date();
-        existing.push_back({transaction, date.isValid() ? date.toMSecsSinceEpoch() : Dated<ZVTransaction*>::NoDate,
-                            transaction->externalID(), transaction->amount()});
+        existing.push_back({transaction, msecsOf(transaction->date()), transaction->externalID(), transaction->amount()});
     }
-    std::stable_sort(existing.begin(), existing.end(),
-                     [](const ExistingTransaction& a, const ExistingTransaction& b) { return a.msecs < b.msecs; });
     return existing;
 }
 
-// An existing transaction with its day, as the index keeps it.
+// An existing transaction with its day, as the index keeps it: what the match compares
+// is read from the record, not from the scattered transaction.
 struct IndexedTransaction {
-    ZVTransaction* transaction;
+    const ExistingTransaction* existing;
     qint64 day;
 };
 
@@ -221,21 +225,27 @@ public:
     using Entry = IndexedTransaction;
     using Entries = std::span<const Entry>;
 
-    AccountIndex(const std::vector<ExistingTransaction>& sortedExisting, DayCache& days)
+    // The records stay with the index, which its entries point into.
+    AccountIndex(std::vector<ExistingTransaction> existing, DayCache& days) : existing_(std::move(existing))
     {
-        byExternalID_.reserve(qsizetype(sortedExisting.size()));
-        byAmount_.reserve(qsizetype(sortedExisting.size()));
-        for (const ExistingTransaction& existing : sortedExisting) {
-            const Entry entry{existing.transaction,
-                              existing.msecs == Dated<ZVTransaction*>::NoDate ? 0 : days.dayOfInstant(existing.msecs)};
-            if (!existing.externalID.isEmpty())
-                byExternalID_.add(existing.externalID, entry);
-            if (!existing.amount.isNaN())
-                byAmount_.add(existing.amount, entry);
+        // Sorted as small keys: a record is several times larger.
+        const std::vector<Dated> byDate
+            = positionsByDate(existing_, [](const ExistingTransaction& record) { return record.msecs; });
+        byExternalID_.reserve(qsizetype(existing_.size()));
+        byAmount_.reserve(qsizetype(existing_.size()));
+        for (const auto& [position, msecs] : byDate) {
+            const ExistingTransaction* record = &existing_[size_t(position)];
+            const Entry entry{record, msecs == Dated::NoDate ? 0 : days.dayOfInstant(msecs)};
+            if (!record->externalID.isEmpty())
+                byExternalID_.add(record->externalID, entry);
+            if (!record->amount.isNaN())
+                byAmount_.add(record->amount, entry);
         }
         byExternalID_.finish();
         byAmount_.finish();
     }
+    AccountIndex(const AccountIndex&) = delete;
+    AccountIndex& operator=(const AccountIndex&) = delete;
 
     bool isEmpty() const { return byExternalID_.isEmpty() && byAmount_.isEmpty(); }
     Entries withExternalID(QStringView ID) const { return byExternalID_.find(ID); }
@@ -250,6 +260,7 @@ public:
     }
 
 private:
+    std::vector<ExistingTransaction> existing_;
     GroupedEntries<QStringView> byExternalID_;
     GroupedEntries<QBDecimal> byAmount_;
 };
@@ -487,9 +498,8 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
 {
     QList<std::shared_ptr<ZVImportedTransaction>> lines = account->transactions();
     lines.removeIf([](const std::shared_ptr<ZVImportedTransaction>& line) { return !line->transaction(); });
-    const auto datedLines = sortedByDate(lines, [](const std::shared_ptr<ZVImportedTransaction>& line) -> const QDateTime& {
-        return line->transaction()->date();
-    });
+    const std::vector<Dated> datedLines = positionsByDate(
+        lines, [](const std::shared_ptr<ZVImportedTransaction>& line) { return msecsOf(line->transaction()->date()); });
 
     // Only what the document had before this session takes part.
     DayCache calendar;
@@ -502,7 +512,8 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
 
     importedTransactionsMap_.reserve(importedTransactionsMap_.size() + lines.size());
     createdOrder_.reserve(createdOrder_.size() + lines.size());
-    for (const auto& [line, msecs] : datedLines) {
+    for (const auto& [position, msecs] : datedLines) {
+        const std::shared_ptr<ZVImportedTransaction>& line = lines.at(position);
         if (progress && progress->isCancelled())
             return;
         if (progress)
@@ -525,7 +536,7 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
             line->setAction(Action::importAction());
             continue;
         }
-        const qint64 day = msecs == Dated<ZVTransaction*>::NoDate ? 0 : calendar.dayOfInstant(msecs);
+        const qint64 day = msecs == Dated::NoDate ? 0 : calendar.dayOfInstant(msecs);
         const auto inWindow = [&](qint64 other) { return !window || std::abs(other - day) <= days; };
         const auto available = [&](const ZVTransaction* candidate) {
             return !existingTransactionsMap_.contains(candidate) && !ignoredExisting_.contains(candidate)
@@ -543,23 +554,24 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
                         break;
                     continue;
                 }
-                if (!available(entry.transaction))
+                if (!available(entry.existing->transaction))
                     continue;
-                const std::pair<QBDecimal, qint64> key{(entry.transaction->amount() - amount).absoluteDecimalNumber(),
+                const std::pair<QBDecimal, qint64> key{(entry.existing->amount - amount).absoluteDecimalNumber(),
                                                        std::abs(entry.day - day)};
                 if (!bestKey || key < *bestKey) {
                     bestKey = key;
-                    best = entry.transaction;
+                    best = entry.existing->transaction;
                 }
             }
         }
         // Then equal amounts, nearest day first; a comparable other ID rules one out.
         if (!best && !equal.empty()) {
             const auto acceptable = [&](const AccountIndex::Entry& entry) {
-                const QString& Y = entry.transaction->externalID();
-                if (!X.isEmpty() && !Y.isEmpty() && X != Y && ZVTransaction::canCompareExternalID(X, Y))
+                const QStringView Y = entry.existing->externalID;
+                if (!X.isEmpty() && !Y.isEmpty() && X != Y
+                    && ZVTransaction::canCompareExternalID(X, QString::fromRawData(Y.data(), Y.size())))
                     return false;
-                return available(entry.transaction);
+                return available(entry.existing->transaction);
             };
             const qsizetype split = AccountIndex::lowerBound(equal, day);
             qsizetype before = split - 1;
@@ -573,7 +585,7 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
                     = hasBefore && (!hasAfter || day - equal[size_t(before)].day <= equal[size_t(after)].day - day);
                 const AccountIndex::Entry& entry = takeBefore ? equal[size_t(before--)] : equal[size_t(after++)];
                 if (acceptable(entry))
-                    best = entry.transaction;
+                    best = entry.existing->transaction;
             }
         }
 
