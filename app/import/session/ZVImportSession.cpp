@@ -51,10 +51,13 @@ public:
         if (bucket == lastBucket_)
             return lastDay_;
         const auto found = days_.constFind(bucket);
-        const qint64 day = found != days_.cend() ? found.value()
-                                                 : QDateTime::fromMSecsSinceEpoch(msecs).toLocalTime().date().toJulianDay();
-        if (found == days_.cend())
+        qint64 day = 0;
+        if (found != days_.cend()) {
+            day = found.value();
+        } else {
+            day = QDateTime::fromMSecsSinceEpoch(msecs).toLocalTime().date().toJulianDay();
             days_.insert(bucket, day);
+        }
         lastBucket_ = bucket;
         lastDay_ = day;
         return day;
@@ -66,10 +69,9 @@ private:
     qint64 lastDay_ = 0;
 };
 
-bool settlesAsIgnored(const ZVTransaction& best, const ZVTransaction& created)
+bool settlesAsIgnored(const ZVTransactionStatus* status, const ZVTransactionStatus* created)
 {
-    const ZVTransactionStatus* status = best.status();
-    return status == created.status() || status == ZVTransactionStatus::clearedStatus()
+    return status == created || status == ZVTransactionStatus::clearedStatus()
            || status == ZVTransactionStatus::lockedStatus() || status == ZVTransactionStatus::canceledStatus();
 }
 
@@ -109,6 +111,17 @@ struct ExistingTransaction {
     qint64 msecs;
     QStringView externalID;
     QBDecimal amount;
+    const ZVTransactionStatus* status;
+};
+
+// The same of a line's transaction, read in the lines' order, which is the order in which
+// their transactions were made and lie in memory; the match visits them in date order.
+struct LineTransaction {
+    ZVTransaction* created;
+    qint64 msecs;
+    QStringView externalID;
+    QBDecimal amount;
+    const ZVTransactionStatus* status;
 };
 
 // The transactions of the account that the document had before this session, in the
@@ -139,7 +152,8 @@ std::vector<ExistingTransaction> existingTransactionsOf(const ZVAbstractAccount&
         ZVTransaction* transaction = order[at];
         if (!transaction->originalObject() || transaction->isDeleted())
             continue;
-        existing.push_back({transaction, msecsOf(transaction->date()), transaction->externalID(), transaction->amount()});
+        existing.push_back({transaction, msecsOf(transaction->date()), transaction->externalID(), transaction->amount(),
+                            transaction->status()});
     }
     return existing;
 }
@@ -498,36 +512,52 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
 {
     QList<std::shared_ptr<ZVImportedTransaction>> lines = account->transactions();
     lines.removeIf([](const std::shared_ptr<ZVImportedTransaction>& line) { return !line->transaction(); });
-    const std::vector<Dated> datedLines = positionsByDate(
-        lines, [](const std::shared_ptr<ZVImportedTransaction>& line) { return msecsOf(line->transaction()->date()); });
 
     // Only what the document had before this session takes part.
     DayCache calendar;
     const AccountIndex index(settings.reconcile() && account->account() ? existingTransactionsOf(*account->account())
                                                                         : std::vector<ExistingTransaction>(),
                              calendar);
+    const bool matching = settings.reconcile() && !index.isEmpty();
     const bool window = settings.reconcileUsingDate();
     const qint64 days = settings.numberOfDays();
     const bool useName = settings.reconcileUsingName();
 
+    // Nothing to match against: no need to read a line's ID, amount or status.
+    std::vector<LineTransaction> lineTransactions;
+    lineTransactions.reserve(size_t(lines.size()));
+    for (const std::shared_ptr<ZVImportedTransaction>& line : std::as_const(lines)) {
+        ZVTransaction* created = line->transaction();
+        const qint64 msecs = msecsOf(created->date());
+        lineTransactions.push_back(
+            matching ? LineTransaction{created, msecs, created->externalID(), created->amount(), created->status()}
+                     : LineTransaction{created, msecs, {}, {}, nullptr});
+    }
+    const std::vector<Dated> datedLines
+        = positionsByDate(lineTransactions, [](const LineTransaction& line) { return line.msecs; });
+
     importedTransactionsMap_.reserve(importedTransactionsMap_.size() + lines.size());
     createdOrder_.reserve(createdOrder_.size() + lines.size());
-    for (const auto& [position, msecs] : datedLines) {
+    for (size_t at = 0; at < datedLines.size(); ++at) {
+        // In date order the lines' records lie scattered: each is fetched a few ahead.
+        if (at + 8 < datedLines.size())
+            __builtin_prefetch(lines.at(datedLines[at + 8].position).get());
+        const auto& [position, msecs] = datedLines[at];
         const std::shared_ptr<ZVImportedTransaction>& line = lines.at(position);
         if (progress && progress->isCancelled())
             return;
         if (progress)
             progress->advance();
-        ZVTransaction* created = line->transaction();
+        const LineTransaction& values = lineTransactions[size_t(position)];
+        ZVTransaction* created = values.created;
         importedTransactionsMap_.insert(created, line);
         createdOrder_.append(created);
-        // Nothing to match against: no need to read the line's ID, amount or day.
-        if (!settings.reconcile() || index.isEmpty()) {
+        if (!matching) {
             line->setAction(Action::importAction());
             continue;
         }
-        const QString& X = created->externalID();
-        const QBDecimal amount = created->amount();
+        const QStringView X = values.externalID;
+        const QBDecimal& amount = values.amount;
         const AccountIndex::Entries same = X.isEmpty() ? AccountIndex::Entries() : index.withExternalID(X);
         const AccountIndex::Entries equal = amount.isNaN() ? AccountIndex::Entries() : index.withAmount(amount);
         // A line no existing transaction shares an ID or an amount with is imported: its
@@ -543,7 +573,7 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
                    && (!useName || candidate->name() == created->name());
         };
 
-        ZVTransaction* best = nullptr;
+        const ExistingTransaction* best = nullptr;
         // Same external ID first, then the smallest amount difference, then the nearest day.
         if (!same.empty()) {
             std::optional<std::pair<QBDecimal, qint64>> bestKey;
@@ -560,7 +590,7 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
                                                        std::abs(entry.day - day)};
                 if (!bestKey || key < *bestKey) {
                     bestKey = key;
-                    best = entry.existing->transaction;
+                    best = entry.existing;
                 }
             }
         }
@@ -569,7 +599,8 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
             const auto acceptable = [&](const AccountIndex::Entry& entry) {
                 const QStringView Y = entry.existing->externalID;
                 if (!X.isEmpty() && !Y.isEmpty() && X != Y
-                    && ZVTransaction::canCompareExternalID(X, QString::fromRawData(Y.data(), Y.size())))
+                    && ZVTransaction::canCompareExternalID(QString::fromRawData(X.data(), X.size()),
+                                                           QString::fromRawData(Y.data(), Y.size())))
                     return false;
                 return available(entry.existing->transaction);
             };
@@ -585,22 +616,22 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
                     = hasBefore && (!hasAfter || day - equal[size_t(before)].day <= equal[size_t(after)].day - day);
                 const AccountIndex::Entry& entry = takeBefore ? equal[size_t(before--)] : equal[size_t(after++)];
                 if (acceptable(entry))
-                    best = entry.existing->transaction;
+                    best = entry.existing;
             }
         }
 
         if (!best) {
             line->setAction(Action::importAction());
-        } else if (settlesAsIgnored(*best, *created)) {
+        } else if (settlesAsIgnored(best->status, values.status)) {
             // The line is already in the document; it stands for that transaction.
             line->setAction(Action::ignoreAction());
-            ignoredExisting_.insert(best);
-            ignoredCounterparts_.insert(created, best);
+            ignoredExisting_.insert(best->transaction);
+            ignoredCounterparts_.insert(created, best->transaction);
         } else {
-            auto made = std::make_shared<ZVTransactionsMatch>(QList<ZVTransaction*>{created}, QList<ZVTransaction*>{best});
+            auto made = std::make_shared<ZVTransactionsMatch>(QList<ZVTransaction*>{created}, QList<ZVTransaction*>{best->transaction});
             line->setAction(Action::reconcileAction());
             line->setMatch(made);
-            existingTransactionsMap_.insert(best, made);
+            existingTransactionsMap_.insert(best->transaction, made);
         }
     }
 }
