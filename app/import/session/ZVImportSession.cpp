@@ -87,8 +87,8 @@ qint64 msecsOf(const QDateTime& date)
     return date.isValid() ? date.toMSecsSinceEpoch() : Dated::NoDate;
 }
 
-// The items' positions in date order, ties in the items' order, each date read once. The
-// keys are small and trivially moved, and items that come in order are only checked.
+// The items' positions in date order (stable), each date read once. The keys are small and
+// trivially moved, and items that come in order are only checked.
 template <class Items, class MsecsOf>
 std::vector<Dated> positionsByDate(const Items& items, MsecsOf msecsOf)
 {
@@ -96,11 +96,9 @@ std::vector<Dated> positionsByDate(const Items& items, MsecsOf msecsOf)
     dated.reserve(size_t(items.size()));
     for (qsizetype at = 0; at < qsizetype(items.size()); ++at)
         dated.push_back({at, msecsOf(items[at])});
-    const auto before = [](const Dated& a, const Dated& b) {
-        return a.msecs < b.msecs || (a.msecs == b.msecs && a.position < b.position);
-    };
+    const auto before = [](const Dated& a, const Dated& b) { return a.msecs < b.msecs; };
     if (!std::is_sorted(dated.cbegin(), dated.cend(), before))
-        std::sort(dated.begin(), dated.end(), before);
+        std::stable_sort(dated.begin(), dated.end(), before);
     return dated;
 }
 
@@ -125,11 +123,14 @@ struct LineTransaction {
 };
 
 // The transactions of the account that the document had before this session, in the
-// account's set order, each read in one pass. They lie scattered over the heap, and the set
-// also holds the lines just created: each object is fetched a few ahead, its ID's record
-// and list of splits nearer, its ID's text and split nearest.
+// account's set order, each read in one pass. They lie scattered over the heap: each object
+// is fetched a few ahead, its ID's record and list of splits nearer, its ID's text and split
+// nearest. The set also holds the lines just created, whose parts are not followed.
 std::vector<ExistingTransaction> existingTransactionsOf(const ZVAbstractAccount& account)
 {
+    const auto takesPart = [](const ZVTransaction& transaction) {
+        return transaction.originalObject() && !transaction.isDeleted();
+    };
     const QSet<ZVTransaction*> members = account.transactions();
     const std::vector<ZVTransaction*> order(members.cbegin(), members.cend());
     const size_t count = order.size();
@@ -138,19 +139,19 @@ std::vector<ExistingTransaction> existingTransactionsOf(const ZVAbstractAccount&
     for (size_t at = 0; at < count; ++at) {
         if (at + 8 < count)
             QB::prefetchObject<sizeof(ZVTransaction)>(order[at + 8]);
-        if (at + 4 < count) {
+        if (at + 4 < count && takesPart(*order[at + 4])) {
             const ZVTransaction* ahead = order[at + 4];
             __builtin_prefetch(&ahead->externalID());
             __builtin_prefetch(ahead->splits().constData());
         }
-        if (at + 2 < count) {
+        if (at + 2 < count && takesPart(*order[at + 2])) {
             const ZVTransaction* ahead = order[at + 2];
             __builtin_prefetch(ahead->externalID().constData());
             if (!ahead->splits().isEmpty())
                 QB::prefetchObject<sizeof(ZVTransactionSplit)>(ahead->splits().first());
         }
         ZVTransaction* transaction = order[at];
-        if (!transaction->originalObject() || transaction->isDeleted())
+        if (!takesPart(*transaction))
             continue;
         existing.push_back({transaction, msecsOf(transaction->date()), transaction->externalID(), transaction->amount(),
                             transaction->status()});
