@@ -14,6 +14,7 @@
 #include "accounts/ZVAccountType.h"
 #include "accounts/ZVAccountsGroup.h"
 #include "foundation/QBClock.h"
+#include "foundation/QBPrefetch.h"
 #include "import/ZVLibraryImport.h"
 #include "import/plugins/ZVImportPluginsList.h"
 #include "import/plugins/ZVImportProgress.h"
@@ -29,6 +30,7 @@
 #include "store/QBPluginsManager.h"
 #include "sync/http/QBAnalytics.h"
 #include "transactions/ZVTransaction.h"
+#include "transactions/ZVTransactionSplit.h"
 #include "transactions/ZVTransactionStatus.h"
 
 using Action = ZVImportedTransactionAction;
@@ -45,50 +47,122 @@ public:
     {
         constexpr qint64 quarter = 15 * 60 * 1000;
         const qint64 bucket = msecs / quarter - (msecs % quarter < 0 ? 1 : 0);
+        // Instants come in date order: most share the last one's quarter hour.
+        if (bucket == lastBucket_)
+            return lastDay_;
         const auto found = days_.constFind(bucket);
-        if (found != days_.cend())
-            return found.value();
-        const qint64 day = QDateTime::fromMSecsSinceEpoch(msecs).toLocalTime().date().toJulianDay();
-        days_.insert(bucket, day);
+        qint64 day = 0;
+        if (found != days_.cend()) {
+            day = found.value();
+        } else {
+            day = QDateTime::fromMSecsSinceEpoch(msecs).toLocalTime().date().toJulianDay();
+            days_.insert(bucket, day);
+        }
+        lastBucket_ = bucket;
+        lastDay_ = day;
         return day;
     }
 
 private:
     QHash<qint64, qint64> days_;
+    qint64 lastBucket_ = std::numeric_limits<qint64>::min();
+    qint64 lastDay_ = 0;
 };
 
-bool settlesAsIgnored(const ZVTransaction& best, const ZVTransaction& created)
+bool settlesAsIgnored(const ZVTransactionStatus* status, const ZVTransactionStatus* created)
 {
-    const ZVTransactionStatus* status = best.status();
-    return status == created.status() || status == ZVTransactionStatus::clearedStatus()
+    return status == created || status == ZVTransactionStatus::clearedStatus()
            || status == ZVTransactionStatus::lockedStatus() || status == ZVTransactionStatus::canceledStatus();
 }
 
-// An item with its date as an instant, NoDate when it has none.
-template <class T>
+// An item's position with its date as an instant, NoDate when it has none.
 struct Dated {
     static constexpr qint64 NoDate = std::numeric_limits<qint64>::min();
-    T item;
+    qsizetype position;
     qint64 msecs;
 };
 
-// The items in date order (stable), each date read once.
-template <class T, class DateOf>
-std::vector<Dated<T>> sortedByDate(const QList<T>& items, DateOf dateOf)
+qint64 msecsOf(const QDateTime& date)
 {
-    std::vector<Dated<T>> dated;
+    return date.isValid() ? date.toMSecsSinceEpoch() : Dated::NoDate;
+}
+
+// The items' positions in date order (stable), each date read once. The keys are small and
+// trivially moved, and items that come in order are only checked.
+template <class Items, class MsecsOf>
+std::vector<Dated> positionsByDate(const Items& items, MsecsOf msecsOf)
+{
+    std::vector<Dated> dated;
     dated.reserve(size_t(items.size()));
-    for (const T& item : items) {
-        const QDateTime& date = dateOf(item);
-        dated.push_back({item, date.isValid() ? date.toMSecsSinceEpoch() : Dated<T>::NoDate});
-    }
-    std::stable_sort(dated.begin(), dated.end(), [](const Dated<T>& a, const Dated<T>& b) { return a.msecs < b.msecs; });
+    for (qsizetype at = 0; at < qsizetype(items.size()); ++at)
+        dated.push_back({at, msecsOf(items[at])});
+    const auto before = [](const Dated& a, const Dated& b) { return a.msecs < b.msecs; };
+    if (!std::is_sorted(dated.cbegin(), dated.cend(), before))
+        std::stable_sort(dated.begin(), dated.end(), before);
     return dated;
 }
 
-// An existing transaction with its day, as the index keeps it.
-struct IndexedTransaction {
+// What the index reads of an existing transaction, read once. The ID is viewed in the
+// transaction's own text, which outlives the index: no reference count is touched.
+struct ExistingTransaction {
     ZVTransaction* transaction;
+    qint64 msecs;
+    QStringView externalID;
+    QBDecimal amount;
+    const ZVTransactionStatus* status;
+};
+
+// The same of a line's transaction, read in the lines' order, which is the order in which
+// their transactions were made and lie in memory; the match visits them in date order.
+struct LineTransaction {
+    ZVTransaction* created;
+    qint64 msecs;
+    QStringView externalID;
+    QBDecimal amount;
+    const ZVTransactionStatus* status;
+};
+
+// The transactions of the account that the document had before this session, in the
+// account's set order, each read in one pass. They lie scattered over the heap: each object
+// is fetched a few ahead, its ID's record and list of splits nearer, its ID's text and split
+// nearest. The set also holds the lines just created, whose parts are not followed.
+std::vector<ExistingTransaction> existingTransactionsOf(const ZVAbstractAccount& account)
+{
+    const auto takesPart = [](const ZVTransaction& transaction) {
+        return transaction.originalObject() && !transaction.isDeleted();
+    };
+    const QSet<ZVTransaction*> members = account.transactions();
+    const std::vector<ZVTransaction*> order(members.cbegin(), members.cend());
+    const size_t count = order.size();
+    std::vector<ExistingTransaction> existing;
+    existing.reserve(count);
+    for (size_t at = 0; at < count; ++at) {
+        if (at + 8 < count)
+            QB::prefetchObject<sizeof(ZVTransaction)>(order[at + 8]);
+        if (at + 4 < count && takesPart(*order[at + 4])) {
+            const ZVTransaction* ahead = order[at + 4];
+            __builtin_prefetch(&ahead->externalID());
+            __builtin_prefetch(ahead->splits().constData());
+        }
+        if (at + 2 < count && takesPart(*order[at + 2])) {
+            const ZVTransaction* ahead = order[at + 2];
+            __builtin_prefetch(ahead->externalID().constData());
+            if (!ahead->splits().isEmpty())
+                QB::prefetchObject<sizeof(ZVTransactionSplit)>(ahead->splits().first());
+        }
+        ZVTransaction* transaction = order[at];
+        if (!takesPart(*transaction))
+            continue;
+        existing.push_back({transaction, msecsOf(transaction->date()), transaction->externalID(), transaction->amount(),
+                            transaction->status()});
+    }
+    return existing;
+}
+
+// An existing transaction with its day, as the index keeps it: what the match compares
+// is read from the record, not from the scattered transaction.
+struct IndexedTransaction {
+    const ExistingTransaction* existing;
     qint64 day;
 };
 
@@ -166,24 +240,30 @@ public:
     using Entry = IndexedTransaction;
     using Entries = std::span<const Entry>;
 
-    AccountIndex(const std::vector<Dated<ZVTransaction*>>& sortedExisting, DayCache& days)
+    // The records stay with the index, which its entries point into.
+    AccountIndex(std::vector<ExistingTransaction> existing, DayCache& days) : existing_(std::move(existing))
     {
-        byExternalID_.reserve(qsizetype(sortedExisting.size()));
-        byAmount_.reserve(qsizetype(sortedExisting.size()));
-        for (const auto& [existing, msecs] : sortedExisting) {
-            const Entry entry{existing, msecs == Dated<ZVTransaction*>::NoDate ? 0 : days.dayOfInstant(msecs)};
-            if (!existing->externalID().isEmpty())
-                byExternalID_.add(existing->externalID(), entry);
-            const QBDecimal amount = existing->amount();
-            if (!amount.isNaN())
-                byAmount_.add(amount, entry);
+        // Sorted as small keys: a record is several times larger.
+        const std::vector<Dated> byDate
+            = positionsByDate(existing_, [](const ExistingTransaction& record) { return record.msecs; });
+        byExternalID_.reserve(qsizetype(existing_.size()));
+        byAmount_.reserve(qsizetype(existing_.size()));
+        for (const auto& [position, msecs] : byDate) {
+            const ExistingTransaction* record = &existing_[size_t(position)];
+            const Entry entry{record, msecs == Dated::NoDate ? 0 : days.dayOfInstant(msecs)};
+            if (!record->externalID.isEmpty())
+                byExternalID_.add(record->externalID, entry);
+            if (!record->amount.isNaN())
+                byAmount_.add(record->amount, entry);
         }
         byExternalID_.finish();
         byAmount_.finish();
     }
+    AccountIndex(const AccountIndex&) = delete;
+    AccountIndex& operator=(const AccountIndex&) = delete;
 
     bool isEmpty() const { return byExternalID_.isEmpty() && byAmount_.isEmpty(); }
-    Entries withExternalID(const QString& ID) const { return byExternalID_.find(ID); }
+    Entries withExternalID(QStringView ID) const { return byExternalID_.find(ID); }
     Entries withAmount(const QBDecimal& amount) const { return byAmount_.find(amount); }
 
     // The first entry of the list whose day is not before the day.
@@ -195,7 +275,8 @@ public:
     }
 
 private:
-    GroupedEntries<QString> byExternalID_;
+    std::vector<ExistingTransaction> existing_;
+    GroupedEntries<QStringView> byExternalID_;
     GroupedEntries<QBDecimal> byAmount_;
 };
 
@@ -432,43 +513,52 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
 {
     QList<std::shared_ptr<ZVImportedTransaction>> lines = account->transactions();
     lines.removeIf([](const std::shared_ptr<ZVImportedTransaction>& line) { return !line->transaction(); });
-    const auto datedLines = sortedByDate(lines, [](const std::shared_ptr<ZVImportedTransaction>& line) -> const QDateTime& {
-        return line->transaction()->date();
-    });
 
     // Only what the document had before this session takes part.
-    QList<ZVTransaction*> existing;
-    if (settings.reconcile() && account->account()) {
-        for (ZVTransaction* transaction : account->account()->transactions()) {
-            if (transaction->originalObject() && !transaction->isDeleted())
-                existing.append(transaction);
-        }
-    }
     DayCache calendar;
-    const AccountIndex index(
-        sortedByDate(existing, [](const ZVTransaction* transaction) -> const QDateTime& { return transaction->date(); }),
-        calendar);
+    const AccountIndex index(settings.reconcile() && account->account() ? existingTransactionsOf(*account->account())
+                                                                        : std::vector<ExistingTransaction>(),
+                             calendar);
+    const bool matching = settings.reconcile() && !index.isEmpty();
     const bool window = settings.reconcileUsingDate();
     const qint64 days = settings.numberOfDays();
     const bool useName = settings.reconcileUsingName();
 
+    // Nothing to match against: no need to read a line's ID, amount or status.
+    std::vector<LineTransaction> lineTransactions;
+    lineTransactions.reserve(size_t(lines.size()));
+    for (const std::shared_ptr<ZVImportedTransaction>& line : std::as_const(lines)) {
+        ZVTransaction* created = line->transaction();
+        const qint64 msecs = msecsOf(created->date());
+        lineTransactions.push_back(
+            matching ? LineTransaction{created, msecs, created->externalID(), created->amount(), created->status()}
+                     : LineTransaction{created, msecs, {}, {}, nullptr});
+    }
+    const std::vector<Dated> datedLines
+        = positionsByDate(lineTransactions, [](const LineTransaction& line) { return line.msecs; });
+
     importedTransactionsMap_.reserve(importedTransactionsMap_.size() + lines.size());
     createdOrder_.reserve(createdOrder_.size() + lines.size());
-    for (const auto& [line, msecs] : datedLines) {
+    for (size_t at = 0; at < datedLines.size(); ++at) {
+        // In date order the lines' records lie scattered: each is fetched a few ahead.
+        if (at + 8 < datedLines.size())
+            __builtin_prefetch(lines.at(datedLines[at + 8].position).get());
+        const auto& [position, msecs] = datedLines[at];
+        const std::shared_ptr<ZVImportedTransaction>& line = lines.at(position);
         if (progress && progress->isCancelled())
             return;
         if (progress)
             progress->advance();
-        ZVTransaction* created = line->transaction();
+        const LineTransaction& values = lineTransactions[size_t(position)];
+        ZVTransaction* created = values.created;
         importedTransactionsMap_.insert(created, line);
         createdOrder_.append(created);
-        // Nothing to match against: no need to read the line's ID, amount or day.
-        if (!settings.reconcile() || index.isEmpty()) {
+        if (!matching) {
             line->setAction(Action::importAction());
             continue;
         }
-        const QString X = created->externalID();
-        const QBDecimal amount = created->amount();
+        const QStringView X = values.externalID;
+        const QBDecimal& amount = values.amount;
         const AccountIndex::Entries same = X.isEmpty() ? AccountIndex::Entries() : index.withExternalID(X);
         const AccountIndex::Entries equal = amount.isNaN() ? AccountIndex::Entries() : index.withAmount(amount);
         // A line no existing transaction shares an ID or an amount with is imported: its
@@ -477,14 +567,14 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
             line->setAction(Action::importAction());
             continue;
         }
-        const qint64 day = msecs == Dated<ZVTransaction*>::NoDate ? 0 : calendar.dayOfInstant(msecs);
+        const qint64 day = msecs == Dated::NoDate ? 0 : calendar.dayOfInstant(msecs);
         const auto inWindow = [&](qint64 other) { return !window || std::abs(other - day) <= days; };
         const auto available = [&](const ZVTransaction* candidate) {
             return !existingTransactionsMap_.contains(candidate) && !ignoredExisting_.contains(candidate)
                    && (!useName || candidate->name() == created->name());
         };
 
-        ZVTransaction* best = nullptr;
+        const ExistingTransaction* best = nullptr;
         // Same external ID first, then the smallest amount difference, then the nearest day.
         if (!same.empty()) {
             std::optional<std::pair<QBDecimal, qint64>> bestKey;
@@ -495,23 +585,25 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
                         break;
                     continue;
                 }
-                if (!available(entry.transaction))
+                if (!available(entry.existing->transaction))
                     continue;
-                const std::pair<QBDecimal, qint64> key{(entry.transaction->amount() - amount).absoluteDecimalNumber(),
+                const std::pair<QBDecimal, qint64> key{(entry.existing->amount - amount).absoluteDecimalNumber(),
                                                        std::abs(entry.day - day)};
                 if (!bestKey || key < *bestKey) {
                     bestKey = key;
-                    best = entry.transaction;
+                    best = entry.existing;
                 }
             }
         }
         // Then equal amounts, nearest day first; a comparable other ID rules one out.
         if (!best && !equal.empty()) {
             const auto acceptable = [&](const AccountIndex::Entry& entry) {
-                const QString& Y = entry.transaction->externalID();
-                if (!X.isEmpty() && !Y.isEmpty() && X != Y && ZVTransaction::canCompareExternalID(X, Y))
+                const QStringView Y = entry.existing->externalID;
+                if (!X.isEmpty() && !Y.isEmpty() && X != Y
+                    && ZVTransaction::canCompareExternalID(QString::fromRawData(X.data(), X.size()),
+                                                           QString::fromRawData(Y.data(), Y.size())))
                     return false;
-                return available(entry.transaction);
+                return available(entry.existing->transaction);
             };
             const qsizetype split = AccountIndex::lowerBound(equal, day);
             qsizetype before = split - 1;
@@ -525,22 +617,22 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
                     = hasBefore && (!hasAfter || day - equal[size_t(before)].day <= equal[size_t(after)].day - day);
                 const AccountIndex::Entry& entry = takeBefore ? equal[size_t(before--)] : equal[size_t(after++)];
                 if (acceptable(entry))
-                    best = entry.transaction;
+                    best = entry.existing;
             }
         }
 
         if (!best) {
             line->setAction(Action::importAction());
-        } else if (settlesAsIgnored(*best, *created)) {
+        } else if (settlesAsIgnored(best->status, values.status)) {
             // The line is already in the document; it stands for that transaction.
             line->setAction(Action::ignoreAction());
-            ignoredExisting_.insert(best);
-            ignoredCounterparts_.insert(created, best);
+            ignoredExisting_.insert(best->transaction);
+            ignoredCounterparts_.insert(created, best->transaction);
         } else {
-            auto made = std::make_shared<ZVTransactionsMatch>(QList<ZVTransaction*>{created}, QList<ZVTransaction*>{best});
+            auto made = std::make_shared<ZVTransactionsMatch>(QList<ZVTransaction*>{created}, QList<ZVTransaction*>{best->transaction});
             line->setAction(Action::reconcileAction());
             line->setMatch(made);
-            existingTransactionsMap_.insert(best, made);
+            existingTransactionsMap_.insert(best->transaction, made);
         }
     }
 }
