@@ -899,9 +899,10 @@ void QBObserver::makeUpdates()
     const QStringList observed = representedKeyPaths();
     std::vector<Update> updates;
     updates.reserve(tree->nodes.size() + old->nodes.size() / 8);
-    // The steps whose object changes parent, index or visibility, counted as they are made.
+    // The steps whose object changes parent, index or visibility, counted as they are made
+    // (inlined: it runs once per row).
     qsizetype counted = 0;
-    const auto step = [&](QBObserverObject* node, QBObserverObject* previous) {
+    const auto step = [&](QBObserverObject* node, QBObserverObject* previous) __attribute__((always_inline)) {
         if (changesPlace(updates.emplace_back(Update {node, previous})))
             ++counted;
     };

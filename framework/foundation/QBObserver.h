@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/QBHugePageSlots.h"
 #include "foundation/QBOrderedMap.h" // kept for the files that reach it through this header
 #include "platform/QBClass.h"
 #include "platform/QBKeyPathReader.h"
@@ -97,7 +98,8 @@ private:
 // a QBTaggedPointerTable of one word per slot, each holding the node, whose
 // represented object is the key: a shown list makes one entry per row, and a
 // table entry that kept its own copy of the key would be twice the room and a
-// second cache miss beside the node's.
+// second cache miss beside the node's. A long list's table lies on huge pages
+// (QBHugePageSlots): each row probes it at a random place.
 class QBObserverObjectsMap {
 public:
     QBObserverObjectsMap() = default;
@@ -113,7 +115,7 @@ public:
 
 private:
     friend class QBObserver;
-    using Slot = quint64;
+    using Slot = QBHugePageSlots::Slot;
 
     // The node of the node's object, or the node itself when the object has none yet.
     QBObserverObject* insert(QBObserverObject* node);
@@ -125,7 +127,7 @@ private:
     // The slot of the object's node (found), or the empty slot that ends its run.
     qsizetype probe(const QBRuntimeObject* object, quint64 hash, bool& found) const;
 
-    std::vector<Slot> slots_;
+    QBHugePageSlots slots_;
     qsizetype size_ = 0;
     // The slot bits that hold tags (narrowed once an address needs the top bits).
     Slot tagMask_ = 0xFFFF000000000007ULL;

@@ -75,10 +75,12 @@ public:
     {
         return fits(entry, tagMask & TopBits) ? tagMask : narrowed(table, tagMask);
     }
-    // The table made anew with slotCount slots, every entry placed from its home.
-    static void rehash(std::vector<Slot>& table, size_t slotCount, Slot tagMask)
+    // The table made anew with slotCount slots, every entry placed from its home. Any
+    // contiguous words whose Table(count) is count zeroed slots (a std::vector of them).
+    template <class Table>
+    static void rehash(Table& table, size_t slotCount, Slot tagMask)
     {
-        const std::vector<Slot> old = std::exchange(table, std::vector<Slot>(slotCount, 0));
+        const Table old = std::exchange(table, Table(slotCount));
         for (const Slot slot : old)
             if (slot)
                 place(table, slot, homeIn(Traits::hashOf(*entryIn(slot, tagMask)), slotCount));
