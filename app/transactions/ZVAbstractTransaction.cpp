@@ -2100,11 +2100,47 @@ void ZVAbstractTransaction::loadSplits()
     });
 }
 
+const QStringList& ZVAbstractTransaction::columnsTakenByClass() const
+{
+    static const QStringList columns{
+        QStringLiteral("date"),           QStringLiteral("valueDate"),          QStringLiteral("index"),
+        QStringLiteral("name"),           QStringLiteral("comment"),            QStringLiteral("useSumOfSplits"),
+        QStringLiteral("amount"),         QStringLiteral("amountWithoutTaxes"), QStringLiteral("taxesRate"),
+        QStringLiteral("payee"),          QStringLiteral("type"),               QStringLiteral("number"),
+        QStringLiteral("links"),          QStringLiteral("highlightColor"),     QStringLiteral("latitude"),
+        QStringLiteral("longitude"),      QStringLiteral("investmentTransactionInfo")};
+    return columns;
+}
+
+void ZVAbstractTransaction::takeColumnsFrom(const ZVAbstractTransaction& source)
+{
+    setDate(source.date());
+    setRawValueDate(source.rawValueDate());
+    setIndex(source.index());
+    setName(source.name());
+    setComment(source.comment());
+    setUseSumOfSplits(source.useSumOfSplits());
+    setRawAmount(source.rawAmount());
+    setRawAmountWithoutTaxes(source.rawAmountWithoutTaxes());
+    setRawTaxesRate(source.rawTaxesRate());
+    setPayee(source.payee());
+    setType(source.type());
+    setNumber(source.number());
+    setLinksData(source.linksData());
+    setHighlightColor(source.highlightColor());
+    setLatitude(source.latitude());
+    setLongitude(source.longitude());
+    setInvestmentTransactionInfoID(source.investmentTransactionInfoID());
+}
+
 void ZVAbstractTransaction::takeValuesFrom(const QBDatabaseObject& source)
 {
-    QBDatabaseObject::takeValuesFrom(source);
-    // Copies and imports take from a source of this very class.
+    // Copies and imports take from a source of this very class. Its plain columns come first,
+    // ahead of the generic copy's (a subclass's), as they are declared.
     const auto* transaction = QB::dynamicCastExpecting<const ZVAbstractTransaction>(&source, typeid(*this));
+    if (transaction && &source.objectClass() == &objectClass())
+        takeColumnsFrom(*transaction);
+    QBDatabaseObject::takeValuesFrom(source);
     if (!transaction)
         return;
     QBDatabaseManager* manager = databaseManager();
