@@ -4,7 +4,9 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -1828,6 +1830,42 @@ void ZVAbstractTransaction::CompletionsSets::flush(Known& known)
         known.set->addObjectCount(group.text, group.count, group.represented, QBCountedSet::Represented::OutlivesSet);
 }
 
+namespace {
+
+// The sets found last outside a loading pass: an import's commit asks them for every
+// transaction and split it takes. A set lives as long as the manager that owns it alone, so
+// a set still alive, found under a manager's address, is that manager's; the key held keeps
+// its storage, by which it is known, from being reused for another key.
+QBCountedSet* recentCompletionsSet(QBDatabaseManager* manager, const QString& key)
+{
+    struct Recent {
+        const QChar* keyStorage = nullptr;
+        const QBDatabaseManager* manager = nullptr;
+        QBCountedSet* set = nullptr;
+        QString key;
+        std::weak_ptr<const int> lifetime;
+    };
+    struct RecentSets {
+        std::array<Recent, 8> entries;
+        size_t next = 0;
+    };
+    thread_local RecentSets recent;
+    RecentSets& sets = recent; // one look-up of the thread's own
+    for (const Recent& entry : sets.entries) {
+        if (entry.keyStorage == key.constData() && entry.manager == manager && entry.key.size() == key.size()
+            && !entry.lifetime.expired())
+            return entry.set;
+    }
+    QBCountedSet* set = manager->completionsSet(key);
+    if (set) {
+        sets.entries[sets.next] = {key.constData(), manager, set, key, set->lifetime()};
+        sets.next = (sets.next + 1) % sets.entries.size();
+    }
+    return set;
+}
+
+} // namespace
+
 QBCountedSet* ZVAbstractTransaction::SplitsLoadingBatch::completionsSet(QBDatabaseManager* manager, const QString& key)
 {
     // Only a writable document's manager keeps sets: a scratch copy's objects, copied by the
@@ -1835,7 +1873,7 @@ QBCountedSet* ZVAbstractTransaction::SplitsLoadingBatch::completionsSet(QBDataba
     if (!manager || !manager->document() || manager->isReadOnly())
         return nullptr;
     SplitsLoadingBatch* batch = current();
-    return batch ? batch->completionsSets_.setFor(manager, key) : manager->completionsSet(key);
+    return batch ? batch->completionsSets_.setFor(manager, key) : recentCompletionsSet(manager, key);
 }
 
 void ZVAbstractTransaction::SplitsLoadingBatch::end()
@@ -2100,11 +2138,47 @@ void ZVAbstractTransaction::loadSplits()
     });
 }
 
+const QStringList& ZVAbstractTransaction::columnsTakenByClass() const
+{
+    static const QStringList columns{
+        QStringLiteral("date"),           QStringLiteral("valueDate"),          QStringLiteral("index"),
+        QStringLiteral("name"),           QStringLiteral("comment"),            QStringLiteral("useSumOfSplits"),
+        QStringLiteral("amount"),         QStringLiteral("amountWithoutTaxes"), QStringLiteral("taxesRate"),
+        QStringLiteral("payee"),          QStringLiteral("type"),               QStringLiteral("number"),
+        QStringLiteral("links"),          QStringLiteral("highlightColor"),     QStringLiteral("latitude"),
+        QStringLiteral("longitude"),      QStringLiteral("investmentTransactionInfo")};
+    return columns;
+}
+
+void ZVAbstractTransaction::takeColumnsFrom(const ZVAbstractTransaction& source)
+{
+    setDate(source.date());
+    setRawValueDate(source.rawValueDate());
+    setIndex(source.index());
+    setName(source.name());
+    setComment(source.comment());
+    setUseSumOfSplits(source.useSumOfSplits());
+    setRawAmount(source.rawAmount());
+    setRawAmountWithoutTaxes(source.rawAmountWithoutTaxes());
+    setRawTaxesRate(source.rawTaxesRate());
+    setPayee(source.payee());
+    setType(source.type());
+    setNumber(source.number());
+    setLinksData(source.linksData());
+    setHighlightColor(source.highlightColor());
+    setLatitude(source.latitude());
+    setLongitude(source.longitude());
+    setInvestmentTransactionInfoID(source.investmentTransactionInfoID());
+}
+
 void ZVAbstractTransaction::takeValuesFrom(const QBDatabaseObject& source)
 {
-    QBDatabaseObject::takeValuesFrom(source);
-    // Copies and imports take from a source of this very class.
+    // Copies and imports take from a source of this very class. Its plain columns come first,
+    // ahead of the generic copy's (a subclass's), as they are declared.
     const auto* transaction = QB::dynamicCastExpecting<const ZVAbstractTransaction>(&source, typeid(*this));
+    if (transaction && &source.objectClass() == &objectClass())
+        takeColumnsFrom(*transaction);
+    QBDatabaseObject::takeValuesFrom(source);
     if (!transaction)
         return;
     QBDatabaseManager* manager = databaseManager();

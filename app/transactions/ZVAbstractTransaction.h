@@ -377,6 +377,11 @@ protected:
     void takeValuesFrom(const QBDatabaseObject& source) override;
     void deleteOwnedObjects(bool recordTombstone) override;
 
+public:
+    const QStringList& columnsTakenByClass() const override;
+
+protected:
+
     // Adds or removes the texts counted by the completion sets.
     // A name's transaction is watched by its completion set unless it outlives the set.
     void addCompletions(QBCountedSet::Represented kind = QBCountedSet::Represented::Watched);
@@ -395,6 +400,9 @@ private:
     // setStoredValue on a text that feeds the completion set of the key, which counts the change.
     template <auto Setter>
     void setCompletedText(QString& field, const QString& text, const QString& key, QBRuntimeObject* represented);
+    // The plain columns of a source of this very class, each through its setter in
+    // declaration order (see columnsTakenByClass).
+    void takeColumnsFrom(const ZVAbstractTransaction& source);
     void loadSplits();
     void loadInvestmentTransactionInfo();
     void compareInvestmentTransactionInfo(QBSynchronizationChangeList& changes, ZVAbstractTransaction* other);

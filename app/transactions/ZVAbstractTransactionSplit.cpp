@@ -1165,11 +1165,42 @@ void ZVAbstractTransactionSplit::readColumns(QBDatabaseResultSet& row)
         loadOwners();
 }
 
+const QStringList& ZVAbstractTransactionSplit::columnsTakenByClass() const
+{
+    static const QStringList columns{
+        QStringLiteral("index"),          QStringLiteral("amount"),           QStringLiteral("amountWithoutTaxes"),
+        QStringLiteral("taxesRate"),      QStringLiteral("taxesCategory"),    QStringLiteral("ratio"),
+        QStringLiteral("comment"),        QStringLiteral("project"),          QStringLiteral("ignoredInBudgets"),
+        QStringLiteral("ignoredInReports"), QStringLiteral("ignoredInAverageBalance"), QStringLiteral("refund"),
+        QStringLiteral("usesAccountOwners")};
+    return columns;
+}
+
+void ZVAbstractTransactionSplit::takeColumnsFrom(const ZVAbstractTransactionSplit& source)
+{
+    setIndex(source.index());
+    setRawAmount(source.rawAmount());
+    setRawAmountWithoutTaxes(source.rawAmountWithoutTaxes());
+    setRawTaxesRate(source.rawTaxesRate());
+    setTaxesCategory(source.taxesCategory());
+    setRawRatio(source.rawRatio());
+    setComment(source.comment());
+    setProject(source.project());
+    setIgnoredInBudgets(source.isIgnoredInBudgets());
+    setIgnoredInReports(source.isIgnoredInReports());
+    setIgnoredInAverageBalance(source.isIgnoredInAverageBalance());
+    setRefund(source.isRefund());
+    setUsesAccountOwners(source.usesAccountOwners());
+}
+
 void ZVAbstractTransactionSplit::takeValuesFrom(const QBDatabaseObject& source)
 {
-    QBDatabaseObject::takeValuesFrom(source);
-    // Copies and imports take from a source of this very class.
+    // Copies and imports take from a source of this very class. Its plain columns come first,
+    // ahead of the generic copy's (a subclass's), as they are declared.
     const auto* split = QB::dynamicCastExpecting<const ZVAbstractTransactionSplit>(&source, typeid(*this));
+    if (split && &source.objectClass() == &objectClass())
+        takeColumnsFrom(*split);
+    QBDatabaseObject::takeValuesFrom(source);
     if (!split)
         return;
     QBDatabaseManager* manager = databaseManager();

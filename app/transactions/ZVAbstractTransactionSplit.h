@@ -243,7 +243,13 @@ protected:
     void takeValuesFrom(const QBDatabaseObject& source) override;
     void deleteOwnedObjects(bool recordTombstone) override;
 
+public:
+    const QStringList& columnsTakenByClass() const override;
+
 private:
+    // The plain columns of a source of this very class, each through its setter in
+    // declaration order (see columnsTakenByClass).
+    void takeColumnsFrom(const ZVAbstractTransactionSplit& source);
     // The source's counterpart, once the document holds it.
     void takeLinkedSplitFrom(const ZVAbstractTransactionSplit& source);
     // Takes own rows as read, copied or decoded: parent and index, no undo.

@@ -619,8 +619,10 @@ std::vector<ColumnBind> columnBindsOf(const QBStoredClass& cls)
 // copied. Each class's plan stays where it is while others are added (a setter may
 // read rows of another class). The two plans asked for last are answered first: a copy
 // alternates between a holder's class and its members' (a transaction, then its splits).
-template <class Plan, Plan (*makePlan)(const QBStoredClass&)>
-const Plan& planOfClass(const QBStoredClass& cls)
+// A plan may also ask the first object of the class it is made for (the object answers
+// for its class).
+template <class Plan, auto makePlan, class... Context>
+const Plan& planOfClass(const QBStoredClass& cls, const Context&... context)
 {
     thread_local std::vector<std::pair<const QBStoredClass*, std::unique_ptr<const Plan>>> resolved;
     thread_local size_t last = 0;
@@ -636,7 +638,7 @@ const Plan& planOfClass(const QBStoredClass& cls)
         if (resolved[last].first == &cls)
             return *resolved[last].second;
     }
-    resolved.emplace_back(&cls, std::make_unique<const Plan>(makePlan(cls)));
+    resolved.emplace_back(&cls, std::make_unique<const Plan>(makePlan(cls, context...)));
     return *resolved[last].second;
 }
 
@@ -1458,11 +1460,19 @@ struct ColumnCopy {
     Mode mode = Variant;
 };
 
-// The copies of the columns a class copies itself (Copy not by the class), in order; a
-// class column without a property names the class, which the copy has already.
-std::vector<ColumnCopy> columnCopiesOf(const QBStoredClass& cls)
+// The copies of the columns the generic copy takes (Copy not by the class), in order: from
+// a source of the object's own class, without those its class takes itself in typed code,
+// and from a source of another class; a class column without a property names the class,
+// which the copy has already.
+struct ColumnCopies {
+    std::vector<ColumnCopy> ofOwnClass;
+    std::vector<ColumnCopy> ofOtherClass;
+};
+
+ColumnCopies columnCopiesOf(const QBStoredClass& cls, const QBDatabaseObject& object)
 {
-    std::vector<ColumnCopy> copies;
+    const QStringList& takenByClass = object.columnsTakenByClass();
+    ColumnCopies copies;
     forEachGenericColumn(cls, QBStoredAspect::Copy, [&](const QBStoredColumn& column, const QBProperty* property, qsizetype) {
         if (column.encoding == QBColumnEncoding::Class && !property)
             return;
@@ -1471,7 +1481,9 @@ std::vector<ColumnCopy> columnCopiesOf(const QBStoredClass& cls)
         const ColumnCopy::Mode mode = !exact                ? ColumnCopy::Variant
                                       : property->copyValue ? ColumnCopy::Direct
                                                             : ColumnCopy::Exact;
-        copies.push_back({&column, property, mode});
+        copies.ofOtherClass.push_back({&column, property, mode});
+        if (!takenByClass.contains(column.name))
+            copies.ofOwnClass.push_back({&column, property, mode});
     });
     return copies;
 }
@@ -1483,9 +1495,10 @@ bool isUnsetReference(const ColumnCopy& copy, const QBDatabaseObject& source)
            && !copy.property->getObject(source);
 }
 
-const std::vector<ColumnCopy>& columnCopiesFor(const QBStoredClass& cls)
+// The object answers for its class, whose plan it is.
+const ColumnCopies& columnCopiesFor(const QBDatabaseObject& object)
 {
-    return planOfClass<std::vector<ColumnCopy>, &columnCopiesOf>(cls);
+    return planOfClass<ColumnCopies, &columnCopiesOf>(object.storedClass(), object);
 }
 
 } // namespace
@@ -1513,9 +1526,9 @@ void QBDatabaseObject::takeValuesFrom(const QBDatabaseObject& source)
             setValueForColumn(*stored, property, qbWrap(target));
         });
     };
-    const QBStoredClass& cls = storedClass();
+    const ColumnCopies& copies = columnCopiesFor(*this);
     if (&source.objectClass() == &objectClass()) {
-        for (const ColumnCopy& copy : columnCopiesFor(cls)) {
+        for (const ColumnCopy& copy : copies.ofOwnClass) {
             switch (copy.mode) {
             case ColumnCopy::Direct:
                 copy.property->copyValue(source, *this);
@@ -1534,8 +1547,14 @@ void QBDatabaseObject::takeValuesFrom(const QBDatabaseObject& source)
         return;
     }
     // A source of another class reads each column the way its own class does.
-    for (const ColumnCopy& copy : columnCopiesFor(cls))
+    for (const ColumnCopy& copy : copies.ofOtherClass)
         take(*copy.column, copy.property, source.valueForColumn(*copy.column));
+}
+
+const QStringList& QBDatabaseObject::columnsTakenByClass() const
+{
+    static const QStringList none;
+    return none;
 }
 
 QString QBDatabaseObject::synchronizationDescription() const

@@ -118,6 +118,10 @@ public:
     const QBStoredClass& storedClass() const;
     QString table() const { return storedClass().table(); }
     QStringList columns() const { return storedClass().columns(); }
+    // The stored columns (by name) the class's takeValuesFrom takes itself, in typed code,
+    // from a source of its very class: the generic copy leaves them to it. The copy keeps
+    // each as it keeps the generic ones. Asked once per class; none in the base.
+    virtual const QStringList& columnsTakenByClass() const;
 
     QBDatabaseManager* databaseManager() const { return databaseManager_; }
     void setDatabaseManager(QBDatabaseManager* manager) { databaseManager_ = manager; }

@@ -88,11 +88,16 @@ protected:
         return object;
     }
 
+    // The columns of the aspect done from the declaration, and for the copy those the class
+    // takes itself as well: each must come out as it went in.
     void expectSameFields(const QBDatabaseObject& expected, const QBDatabaseObject& actual, QBStoredAspect aspect,
                           const QStringList& skipped = {})
     {
+        const QStringList& takenByClass = expected.columnsTakenByClass();
         for (const QBStoredColumn& column : GetParam()->storedColumns()) {
-            if (!column.isGeneric(aspect) || column.name == u"lastModificationDate" || skipped.contains(column.name))
+            const bool kept = column.isGeneric(aspect)
+                              || (aspect == QBStoredAspect::Copy && takenByClass.contains(column.name));
+            if (!kept || column.name == u"lastModificationDate" || skipped.contains(column.name))
                 continue;
             EXPECT_EQ(storedFieldText(actual, column), storedFieldText(expected, column))
                 << GetParam()->name().toStdString() << "." << column.name.toStdString();

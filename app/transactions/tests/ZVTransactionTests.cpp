@@ -470,6 +470,25 @@ TEST_F(ZVTransactionTest, CompletionsCountedWhileOpeningMatchTheLoadedTexts)
     }
 }
 
+// Each document counts the texts of its own transactions, also once the document whose
+// sets were counted into last has gone and another is opened.
+TEST_F(ZVTransactionTest, EachDocumentCountsTheTextsOfItsOwnTransactions)
+{
+    const QString key = ZVAbstractTransaction::NameCompletionsKey;
+    addTransaction("Rent");
+    auto other = openDocument(QStringLiteral("other.zdb"));
+    ASSERT_TRUE(other);
+    addTransaction("Rent", nullptr, other.get());
+    addTransaction("Rent", nullptr, other.get());
+    EXPECT_EQ(completions(key, "Rent"), 1);
+    EXPECT_EQ(other->completionsSet(key)->countForObject("Rent"), 2);
+    other.reset();
+    saveAndReopen();
+    const qsizetype loaded = completions(key, "Rent");
+    QBDatabaseObject::create<ZVTransaction>(manager.get())->setName("Rent");
+    EXPECT_EQ(completions(key, "Rent"), loaded + 1);
+}
+
 // Deferred texts are grouped by their storage, equal texts in other storage
 // join the same group, and any other use of the set finds them added first.
 TEST_F(ZVTransactionTest, DeferredCompletionsAreAddedBeforeTheSetIsUsed)
