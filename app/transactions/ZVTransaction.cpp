@@ -549,13 +549,13 @@ bool ZVTransaction::isReadOnly() const
     return connections().budgetItemPeriod != nullptr || (schedule && schedule->accountInfo());
 }
 
-bool ZVTransaction::canCompareExternalID(const QString& ID, const QString& otherID)
+bool ZVTransaction::canCompareExternalID(QStringView ID, QStringView otherID)
 {
     if (ID.isNull() || otherID.isNull())
         return false;
-    const auto source = [](const QString& text) {
+    const auto source = [](QStringView text) {
         const qsizetype cut = text.indexOf(u'_');
-        return cut < 0 ? QString() : text.left(cut);
+        return cut < 0 ? QStringView() : text.left(cut);
     };
     return source(ID) == source(otherID);
 }

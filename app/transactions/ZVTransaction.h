@@ -89,7 +89,7 @@ public:
 
     // Whether two import identifiers come from the same source: equal texts
     // before their first "_" (none without one); a missing one never compares.
-    static bool canCompareExternalID(const QString& ID, const QString& otherID);
+    static bool canCompareExternalID(QStringView ID, QStringView otherID);
 
     static const TemplatesMap& conditionTemplates();
     // The condition templates with "newlyCreated" and "$import" after "hasLinks".

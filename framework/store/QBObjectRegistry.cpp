@@ -96,9 +96,10 @@ quint64 QBObjectRegistry::hashOf(QStringView ID)
 
 namespace {
 
+// No hashOf: the registry keeps each entry's home bits, and never makes a hash
+// again from an object.
 struct RegisteredObjects {
     using Entry = QBDatabaseObject;
-    static quint64 hashOf(const QBDatabaseObject& object) { return QBObjectRegistry::hashOf(QStringView(object.ID())); }
 };
 using Table = QBTaggedPointerTable<RegisteredObjects>;
 
@@ -114,12 +115,12 @@ auto allOf(const Slots& table)
     return std::span(table.data(), table.size());
 }
 
-// Zeroed slots from the heap: a small table, or any where there are no huge pages.
+// Zeroed memory from the heap: a small table, or any where there are no huge pages.
 template <class Slot>
-Slot* zeroedSlotsFromHeap(size_t size)
+Slot* zeroedSlotsFromHeap(size_t bytes)
 {
-    auto* table = static_cast<Slot*>(std::calloc(size, sizeof(Slot)));
-    if (!table && size > 0)
+    auto* table = static_cast<Slot*>(std::calloc(bytes, 1));
+    if (!table && bytes > 0)
         throw std::bad_alloc();
     return table;
 }
@@ -174,9 +175,10 @@ bool freeHugePagesAtHand(size_t count)
 
 QBObjectRegistry::Slots::Slots(size_t size) : size_(size)
 {
-    const size_t bytes = size * sizeof(Slot);
+    const size_t bytes = size * bytesPerSlot;
     if (bytes < hugePage) {
-        data_ = zeroedSlotsFromHeap<Slot>(size);
+        data_ = zeroedSlotsFromHeap<Slot>(bytes);
+        pointHomesPastSlots();
         return;
     }
     // Mapped apart from the heap from a huge-page boundary: fresh pages that
@@ -185,7 +187,7 @@ QBObjectRegistry::Slots::Slots(size_t size) : size_(size)
     const long pageSize = sysconf(_SC_PAGESIZE);
     const size_t page = pageSize > 0 ? size_t(pageSize) : 4096;
     const size_t rounded = (bytes + page - 1) / page * page;
-    size_ = rounded / sizeof(Slot);
+    size_ = rounded / bytesPerSlot;
     void* mapping = mmap(nullptr, rounded + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED)
         throw std::bad_alloc();
@@ -197,6 +199,7 @@ QBObjectRegistry::Slots::Slots(size_t size) : size_(size)
     if (aligned + rounded != start + rounded + hugePage)
         munmap(aligned + rounded, size_t(start + rounded + hugePage - (aligned + rounded)));
     data_ = reinterpret_cast<Slot*>(aligned);
+    pointHomesPastSlots();
     mapped_ = rounded;
 #if defined(MADV_HUGEPAGE)
     // Advised before the first write, the table's pages come as huge pages
@@ -223,7 +226,8 @@ QBObjectRegistry::Slots::~Slots()
 #else
 QBObjectRegistry::Slots::Slots(size_t size) : size_(size)
 {
-    data_ = zeroedSlotsFromHeap<Slot>(size);
+    data_ = zeroedSlotsFromHeap<Slot>(size * bytesPerSlot);
+    pointHomesPastSlots();
 }
 
 QBObjectRegistry::Slots::~Slots()
@@ -254,9 +258,9 @@ void QBObjectRegistry::narrowTags()
     tagMask_ = Table::narrowed(allOf(slots_), tagMask_);
 }
 
-qsizetype QBObjectRegistry::homeOf(Slot slot) const
+size_t QBObjectRegistry::homeAt(size_t index) const
 {
-    return qsizetype(Table::homeIn(RegisteredObjects::hashOf(*objectIn(slot)), slots_.size()));
+    return Table::homeIn(slots_.homeBits(index), slots_.size());
 }
 
 void QBObjectRegistry::growFor(qsizetype size)
@@ -268,26 +272,37 @@ void QBObjectRegistry::growFor(qsizetype size)
     ++version_;
     Slots old(static_cast<size_t>(capacity));
     old.swap(slots_);
-    // Each entry's hash is made again from its ID. The objects and their texts lie
-    // anywhere in the heap: each object is fetched two steps of a ring ahead of its
-    // insertion, and its text one step ahead.
+    // The old table is read in order; each entry's new home is fetched a few
+    // entries ahead of its placement (the homes are anywhere in the table).
     constexpr size_t ahead = 8;
-    Slot ring[2 * ahead];
+    struct Moved {
+        Slot slot;
+        quint32 homeBits;
+        size_t home;
+    };
+    Moved ring[ahead];
     size_t taken = 0;
-    auto insert = [this](Slot slot) { Table::place(allOf(slots_), slot, size_t(homeOf(slot))); };
-    for (const Slot slot : old) {
-        if (!slot)
+    const size_t newSize = slots_.size();
+    auto place = [this, newSize](const Moved& moved) {
+        size_t index = moved.home;
+        while (slots_[index])
+            index = Table::nextIn(index, newSize);
+        slots_[index] = moved.slot;
+        slots_.homeBits(index) = moved.homeBits;
+    };
+    for (size_t i = 0; i < old.size(); ++i) {
+        if (!old[i])
             continue;
-        __builtin_prefetch(objectIn(slot));
+        const Moved moved{old[i], old.homeBits(i), Table::homeIn(old.homeBits(i), newSize)};
+        __builtin_prefetch(&slots_[moved.home], 1);
+        __builtin_prefetch(&slots_.homeBits(moved.home), 1);
         if (taken >= ahead)
-            __builtin_prefetch(objectIn(ring[(taken - ahead) % (2 * ahead)])->ID().constData());
-        if (taken >= 2 * ahead)
-            insert(ring[taken % (2 * ahead)]);
-        ring[taken % (2 * ahead)] = slot;
+            place(ring[taken % ahead]);
+        ring[taken % ahead] = moved;
         ++taken;
     }
-    for (size_t i = taken > 2 * ahead ? taken - 2 * ahead : 0; i < taken; ++i)
-        insert(ring[i % (2 * ahead)]);
+    for (size_t i = taken > ahead ? taken - ahead : 0; i < taken; ++i)
+        place(ring[i % ahead]);
 }
 
 bool QBObjectRegistry::sameID(QStringView stored, QUtf8StringView ID)
@@ -372,13 +387,21 @@ QBDatabaseObject* QBObjectRegistry::objectForKeyHashedAs(QStringView ID, const P
     return index < 0 ? nullptr : objectIn(slots_[size_t(index)]);
 }
 
+void QBObjectRegistry::prefetchHome(quint64 hash) const
+{
+    if (slots_.empty())
+        return;
+    const size_t home = Table::homeIn(hash, slots_.size());
+    __builtin_prefetch(&slots_[home]);
+    __builtin_prefetch(&slots_.homeBits(home)); // written by the registration
+}
+
 QBObjectRegistry::Place QBObjectRegistry::prefetch(QStringView ID) const
 {
     Place place;
     place.registry_ = this;
     place.hash_ = hashOf(ID);
-    if (!slots_.empty())
-        __builtin_prefetch(&slots_[Table::homeIn(place.hash_, slots_.size())]);
+    prefetchHome(place.hash_);
     return place; // no slot: the registration walks the table once
 }
 
@@ -386,8 +409,7 @@ QBObjectRegistry::Place QBObjectRegistry::prefetch(QUtf8StringView ID) const
 {
     quint64 seen = 0;
     const quint64 hash = hashBytes(ID.data(), size_t(ID.size()), seen);
-    if (!slots_.empty())
-        __builtin_prefetch(&slots_[Table::homeIn(hash, slots_.size())]);
+    prefetchHome(hash);
     Place place;
     // Plain ASCII bytes are the UTF-8 of the text made from them; other bytes
     // may not be (invalid UTF-8 reads as replacement characters).
@@ -401,6 +423,7 @@ QBObjectRegistry::Place QBObjectRegistry::prefetch(QUtf8StringView ID) const
 void QBObjectRegistry::insertAt(qsizetype index, quint64 hash, QBDatabaseObject* object)
 {
     slots_[size_t(index)] = slotFor(object, hash);
+    slots_.homeBits(size_t(index)) = quint32(hash);
     ++count_;
     ++version_;
 }
@@ -460,7 +483,20 @@ void QBObjectRegistry::removeObject(QBDatabaseObject* object)
 
 void QBObjectRegistry::eraseAt(qsizetype index)
 {
-    Table::eraseAt(allOf(slots_), size_t(index), tagMask_);
+    // The table's shifting back, with each entry's home from its kept bits.
+    const size_t size = slots_.size();
+    size_t gap = size_t(index);
+    for (size_t next = Table::nextIn(gap, size); slots_[next]; next = Table::nextIn(next, size)) {
+        const size_t home = homeAt(next);
+        // An entry whose home lies after the gap, up to the entry, stays: in the gap it would sit before its home.
+        const bool stays = gap <= next ? (gap < home && home <= next) : (gap < home || home <= next);
+        if (stays)
+            continue;
+        slots_[gap] = slots_[next];
+        slots_.homeBits(gap) = slots_.homeBits(next);
+        gap = next;
+    }
+    slots_[gap] = 0;
     --count_;
     ++version_;
 }

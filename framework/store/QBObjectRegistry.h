@@ -26,10 +26,12 @@ class QBDatabaseObject;
 // A slot is one 64-bit word: the object's address with bits of the ID's hash
 // (a tag) in the bits an address leaves free, the top 16 and the 3 its
 // alignment keeps clear. A probe compares texts only when the tags agree (one
-// in half a million otherwise). Where an entry's home slot is needed (growth,
-// removal), its hash is made again from its object's ID. Should an address use
-// the top bits (tagged pointers), the tags shrink to the alignment bits. The
-// probing itself is QBTaggedPointerTable's, shared with the list's node table.
+// in half a million otherwise). Beside the slots lie the low 32 bits of each
+// entry's hash, which place it in a table of any size: growth and removal move
+// entries without reading their objects (scattered through the heap, a
+// growth's reads of them had cost more than the rest of it). Should an address
+// use the top bits (tagged pointers), the tags shrink to the alignment bits.
+// The probing itself is QBTaggedPointerTable's, shared with the list's node table.
 class QBObjectRegistry {
 public:
     using Block = std::function<void(QBDatabaseObject*)>;
@@ -122,7 +124,6 @@ private:
     // The slot of the object under the hash; narrows the tags first when its address needs the top bits.
     Slot slotFor(QBDatabaseObject* object, quint64 hash);
     void narrowTags();
-    qsizetype homeOf(Slot slot) const;
 
     // The ID's slot (found) or the empty slot that ends its run (-1 for an empty table).
     template <class Key>
@@ -134,11 +135,15 @@ private:
     void insertAt(qsizetype index, quint64 hash, QBDatabaseObject* object);
     void eraseAt(qsizetype index);
     void growFor(qsizetype size);
+    size_t homeAt(size_t index) const;
+    void prefetchHome(quint64 hash) const;
     void answerRequests(QBDatabaseObject* object);
 
-    // Zeroed slots. A large table is read at random while a document opens (a
-    // million IDs fill 16 MB): on small pages nearly every probe waits for the
-    // processor to walk the page tables, so it is mapped on huge pages.
+    // Zeroed slots, each with its entry's home bits (the hash's low 32) in a
+    // second array after them. A large table is read at random while a
+    // document opens (a million IDs fill 16 MB): on small pages nearly every
+    // probe waits for the processor to walk the page tables, so it is mapped on
+    // huge pages.
     class Slots {
     public:
         Slots() = default;
@@ -149,11 +154,14 @@ private:
         void swap(Slots& other) noexcept
         {
             std::swap(data_, other.data_);
+            std::swap(homes_, other.homes_);
             std::swap(size_, other.size_);
             std::swap(mapped_, other.mapped_);
         }
         Slot& operator[](size_t index) { return data_[index]; }
         const Slot& operator[](size_t index) const { return data_[index]; }
+        quint32& homeBits(size_t index) { return homes_[index]; }
+        const quint32& homeBits(size_t index) const { return homes_[index]; }
         const Slot* data() const { return data_; }
         size_t size() const { return size_; }
         size_t mappedBytes() const { return mapped_; }
@@ -162,7 +170,10 @@ private:
         Slot* end() { return data_ + size_; }
 
     private:
+        static constexpr size_t bytesPerSlot = sizeof(Slot) + sizeof(quint32);
+        void pointHomesPastSlots() { homes_ = reinterpret_cast<quint32*>(data_ + size_); }
         Slot* data_ = nullptr;
+        quint32* homes_ = nullptr;
         size_t size_ = 0;
         size_t mapped_ = 0; // bytes mapped for the table, 0 when allocated
     };

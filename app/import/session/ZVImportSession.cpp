@@ -600,8 +600,7 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
             const auto acceptable = [&](const AccountIndex::Entry& entry) {
                 const QStringView Y = entry.existing->externalID;
                 if (!X.isEmpty() && !Y.isEmpty() && X != Y
-                    && ZVTransaction::canCompareExternalID(QString::fromRawData(X.data(), X.size()),
-                                                           QString::fromRawData(Y.data(), Y.size())))
+                    && ZVTransaction::canCompareExternalID(X, Y))
                     return false;
                 return available(entry.existing->transaction);
             };

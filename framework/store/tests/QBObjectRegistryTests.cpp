@@ -94,7 +94,9 @@ TEST(ObjectRegistryHashTest, AStoredIDMatchesTheBytesOfTheSameTextOnly)
 
 // Random additions and removals (removal shifts later entries back, across the
 // end of the table too) agree with a plain hash at every step, in a table that
-// grows from small and in one reserved large enough to be mapped apart.
+// grows from small, in one reserved large enough to be mapped apart, and in one
+// that grows halfway from the heap into a mapped table (entries move with the
+// homes they keep, past removed ones).
 TEST_F(ObjectRegistryTest, AddsAndRemovalsAgreeWithAPlainHash)
 {
     std::vector<QBDatabaseObject*> objects;
@@ -102,20 +104,30 @@ TEST_F(ObjectRegistryTest, AddsAndRemovalsAgreeWithAPlainHash)
         objects.push_back(QBDatabaseObject::create<TestItem>(manager.get()));
         objects.back()->setID(QStringLiteral("ID-%1").arg(i));
     }
-    // Growing from empty or reserved ahead, with tags beside the addresses or in their alignment bits only.
+    // Growing from empty or reserved ahead (or halfway), with tags beside the addresses or in their alignment
+    // bits only.
     struct Case {
         qsizetype reserved;
         bool narrowTags;
+        qsizetype reservedHalfway = 0;
     };
-    for (const Case c : {Case{0, false}, Case{200000, false}, Case{0, true}}) {
+    for (const Case c : {Case{0, false}, Case{200000, false}, Case{0, true}, Case{0, false, 200000}}) {
         const qsizetype reserved = c.reserved;
-        SCOPED_TRACE(testing::Message() << reserved << (c.narrowTags ? " narrow" : " wide"));
+        SCOPED_TRACE(testing::Message() << reserved << (c.narrowTags ? " narrow" : " wide") << " then "
+                                        << c.reservedHalfway);
         QBObjectRegistry registry = c.narrowTags ? QBObjectRegistry(QBObjectRegistry::NarrowTags{}) : QBObjectRegistry();
         registry.reserve(reserved);
         QHash<QString, QBDatabaseObject*> expected;
         QRandomGenerator random(7);
         const int steps = reserved > 0 ? 8000 : 40000;
         for (int step = 0; step < steps; ++step) {
+            if (step == steps / 2 && c.reservedHalfway > 0) {
+                ASSERT_EQ(registry.mappedBytes(), 0u);
+                registry.reserve(c.reservedHalfway);
+#if defined(Q_OS_LINUX)
+                EXPECT_GT(registry.mappedBytes(), 0u);
+#endif
+            }
             QBDatabaseObject* object = objects[size_t(random.bounded(int(objects.size())))];
             if (random.bounded(3) == 0) {
                 registry.removeObject(object);
