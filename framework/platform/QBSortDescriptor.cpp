@@ -604,10 +604,12 @@ std::vector<Reading> readingOrder(const SortElements& elements)
         return {};
     quintptr lowest = std::numeric_limits<quintptr>::max();
     quintptr highest = 0;
+    quintptr addressBits = 0;
     for (qsizetype i = 0; i < n; ++i)
         if (const QBRuntimeObject* object = elements.object(i)) {
             lowest = std::min(lowest, quintptr(object));
             highest = std::max(highest, quintptr(object));
+            addressBits |= quintptr(object);
         }
     if (highest == 0)
         return {};
@@ -615,19 +617,39 @@ std::vector<Reading> readingOrder(const SortElements& elements)
     while (((highest - lowest) >> shift) > std::numeric_limits<quint32>::max())
         ++shift;
     const quint64 lastPage = (highest - lowest) >> shift;
-    struct Entry {
-        quint64 page;
-        Reading reading;
-    };
-    std::vector<Entry> entries(static_cast<size_t>(n));
+    // An entry of 8 bytes, a third of what a page and a reading take through each pass:
+    // the element's place in its low bits, above them its object's offset from the
+    // lowest in units of the objects' alignment, plus one (none is zero). Where the two
+    // do not fit, the offset is left out and the object read back from the list.
+    const int alignment = std::min(std::countr_zero(addressBits), shift);
+    const int placeBits = int(std::bit_width(quint64(n - 1)));
+    const bool packed = std::bit_width(quint64((highest - lowest) >> alignment) + 1) + placeBits <= 64;
+    const quint64 placeMask = (quint64(1) << placeBits) - 1;
+    const int pageOfOffset = shift - alignment;
+    std::vector<quint64> entries(static_cast<size_t>(n));
     for (qsizetype i = 0; i < n; ++i) {
         const QBRuntimeObject* object = elements.object(i);
-        entries[size_t(i)] = {object ? (quintptr(object) - lowest) >> shift : 0, {object, quint32(i)}};
+        const quint64 offset = object ? ((quintptr(object) - lowest) >> alignment) + 1 : 0;
+        entries[size_t(i)] = packed ? (offset << placeBits) | quint64(i)
+                                    : (object ? (offset - 1) >> pageOfOffset : 0) << placeBits | quint64(i);
     }
-    stableRadixSort(entries, int(std::bit_width(quint64(lastPage))), [](const Entry& entry) { return quint64(entry.page); });
+    const int pageBits = int(std::bit_width(lastPage));
+    if (packed)
+        stableRadixSort(entries, pageBits, [&](quint64 entry) {
+            const quint64 offset = entry >> placeBits;
+            return (offset - (offset != 0)) >> pageOfOffset;
+        });
+    else
+        stableRadixSort(entries, pageBits, [&](quint64 entry) { return entry >> placeBits; });
     std::vector<Reading> order(entries.size());
-    for (size_t k = 0; k < entries.size(); ++k)
-        order[k] = entries[k].reading;
+    for (size_t k = 0; k < entries.size(); ++k) {
+        const quint32 input = quint32(entries[k] & placeMask);
+        const quint64 offset = entries[k] >> placeBits;
+        const QBRuntimeObject* object = !packed ? elements.object(input)
+            : offset != 0 ? reinterpret_cast<const QBRuntimeObject*>(lowest + ((offset - 1) << alignment))
+                          : nullptr;
+        order[k] = {object, input};
+    }
     return order;
 }
 
