@@ -767,7 +767,8 @@ void sortRecords(std::vector<SortRecord>& records, const std::vector<DescriptorK
 // list's order, for a stable sort by one key made of the two when they fit in 64 bits (a
 // date and an index do), or by the second key and then the first (a stable sort of the
 // last digit first): the place orders equal keys without passes over its bits. False,
-// and nothing sorted, when the list is short.
+// and nothing sorted, when the list is short. The sorted records keep their keys and
+// places in the list, not always their places in the reading order.
 bool radixSortRecords(std::vector<SortRecord>& records)
 {
     constexpr size_t worthIt = 4096;
@@ -807,14 +808,22 @@ bool radixSortRecords(std::vector<SortRecord>& records)
     const int recordWidth = int(std::bit_width(quint64(n - 1)));
     std::vector<SortRecord> out(n);
     if (keyWidth + recordWidth <= 64) {
-        // The key above the record's number, 8 bytes an entry: half the bytes each pass moves.
+        // The key above the record's place in the list, 8 bytes an entry: half the bytes
+        // each pass moves. The sorted records are made from their entries, not read back
+        // at random: the keys are their digits shifted back, and the place is the entry's.
         std::vector<quint64> keyed(n);
         for (size_t i = 0; i < n; ++i)
-            keyed[records[i].input] = shifted(keyOf(records[i]), recordWidth) | i;
+            keyed[records[i].input] = shifted(keyOf(records[i]), recordWidth) | records[i].input;
         stableRadixSort(keyed, keyWidth, [&](quint64 entry) { return entry >> recordWidth; });
         const quint64 recordMask = (quint64(1) << recordWidth) - 1;
-        for (size_t k = 0; k < n; ++k)
-            out[k] = records[keyed[k] & recordMask];
+        const quint64 secondMask = width[1] < 64 ? (quint64(1) << width[1]) - 1 : ~quint64(0);
+        for (size_t k = 0; k < n; ++k) {
+            const quint64 key = keyed[k] >> recordWidth;
+            const quint64 first = width[1] < 64 ? key >> width[1] : 0;
+            out[k] = {{(first << common[0]) + low[0], ((key & secondMask) << common[1]) + low[1]},
+                      0,
+                      quint32(keyed[k] & recordMask)};
+        }
     } else {
         struct Keyed {
             quint64 key;
