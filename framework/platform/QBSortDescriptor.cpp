@@ -604,10 +604,12 @@ std::vector<Reading> readingOrder(const SortElements& elements)
         return {};
     quintptr lowest = std::numeric_limits<quintptr>::max();
     quintptr highest = 0;
+    quintptr addressBits = 0;
     for (qsizetype i = 0; i < n; ++i)
         if (const QBRuntimeObject* object = elements.object(i)) {
             lowest = std::min(lowest, quintptr(object));
             highest = std::max(highest, quintptr(object));
+            addressBits |= quintptr(object);
         }
     if (highest == 0)
         return {};
@@ -615,19 +617,39 @@ std::vector<Reading> readingOrder(const SortElements& elements)
     while (((highest - lowest) >> shift) > std::numeric_limits<quint32>::max())
         ++shift;
     const quint64 lastPage = (highest - lowest) >> shift;
-    struct Entry {
-        quint64 page;
-        Reading reading;
-    };
-    std::vector<Entry> entries(static_cast<size_t>(n));
+    // An entry of 8 bytes, a third of what a page and a reading take through each pass:
+    // the element's place in its low bits, above them its object's offset from the
+    // lowest in units of the objects' alignment, plus one (none is zero). Where the two
+    // do not fit, the offset is left out and the object read back from the list.
+    const int alignment = std::min(std::countr_zero(addressBits), shift);
+    const int placeBits = int(std::bit_width(quint64(n - 1)));
+    const bool packed = std::bit_width(quint64((highest - lowest) >> alignment) + 1) + placeBits <= 64;
+    const quint64 placeMask = (quint64(1) << placeBits) - 1;
+    const int pageOfOffset = shift - alignment;
+    std::vector<quint64> entries(static_cast<size_t>(n));
     for (qsizetype i = 0; i < n; ++i) {
         const QBRuntimeObject* object = elements.object(i);
-        entries[size_t(i)] = {object ? (quintptr(object) - lowest) >> shift : 0, {object, quint32(i)}};
+        const quint64 offset = object ? ((quintptr(object) - lowest) >> alignment) + 1 : 0;
+        entries[size_t(i)] = packed ? (offset << placeBits) | quint64(i)
+                                    : (object ? (offset - 1) >> pageOfOffset : 0) << placeBits | quint64(i);
     }
-    stableRadixSort(entries, int(std::bit_width(quint64(lastPage))), [](const Entry& entry) { return quint64(entry.page); });
+    const int pageBits = int(std::bit_width(lastPage));
+    if (packed)
+        stableRadixSort(entries, pageBits, [&](quint64 entry) {
+            const quint64 offset = entry >> placeBits;
+            return (offset - (offset != 0)) >> pageOfOffset;
+        });
+    else
+        stableRadixSort(entries, pageBits, [&](quint64 entry) { return entry >> placeBits; });
     std::vector<Reading> order(entries.size());
-    for (size_t k = 0; k < entries.size(); ++k)
-        order[k] = entries[k].reading;
+    for (size_t k = 0; k < entries.size(); ++k) {
+        const quint32 input = quint32(entries[k] & placeMask);
+        const quint64 offset = entries[k] >> placeBits;
+        const QBRuntimeObject* object = !packed ? elements.object(input)
+            : offset != 0 ? reinterpret_cast<const QBRuntimeObject*>(lowest + ((offset - 1) << alignment))
+                          : nullptr;
+        order[k] = {object, input};
+    }
     return order;
 }
 
@@ -745,7 +767,8 @@ void sortRecords(std::vector<SortRecord>& records, const std::vector<DescriptorK
 // list's order, for a stable sort by one key made of the two when they fit in 64 bits (a
 // date and an index do), or by the second key and then the first (a stable sort of the
 // last digit first): the place orders equal keys without passes over its bits. False,
-// and nothing sorted, when the list is short.
+// and nothing sorted, when the list is short. The sorted records keep their keys and
+// places in the list, not always their places in the reading order.
 bool radixSortRecords(std::vector<SortRecord>& records)
 {
     constexpr size_t worthIt = 4096;
@@ -785,14 +808,22 @@ bool radixSortRecords(std::vector<SortRecord>& records)
     const int recordWidth = int(std::bit_width(quint64(n - 1)));
     std::vector<SortRecord> out(n);
     if (keyWidth + recordWidth <= 64) {
-        // The key above the record's number, 8 bytes an entry: half the bytes each pass moves.
+        // The key above the record's place in the list, 8 bytes an entry: half the bytes
+        // each pass moves. The sorted records are made from their entries, not read back
+        // at random: the keys are their digits shifted back, and the place is the entry's.
         std::vector<quint64> keyed(n);
         for (size_t i = 0; i < n; ++i)
-            keyed[records[i].input] = shifted(keyOf(records[i]), recordWidth) | i;
+            keyed[records[i].input] = shifted(keyOf(records[i]), recordWidth) | records[i].input;
         stableRadixSort(keyed, keyWidth, [&](quint64 entry) { return entry >> recordWidth; });
         const quint64 recordMask = (quint64(1) << recordWidth) - 1;
-        for (size_t k = 0; k < n; ++k)
-            out[k] = records[keyed[k] & recordMask];
+        const quint64 secondMask = width[1] < 64 ? (quint64(1) << width[1]) - 1 : ~quint64(0);
+        for (size_t k = 0; k < n; ++k) {
+            const quint64 key = keyed[k] >> recordWidth;
+            const quint64 first = width[1] < 64 ? key >> width[1] : 0;
+            out[k] = {{(first << common[0]) + low[0], ((key & secondMask) << common[1]) + low[1]},
+                      0,
+                      quint32(keyed[k] & recordMask)};
+        }
     } else {
         struct Keyed {
             quint64 key;
