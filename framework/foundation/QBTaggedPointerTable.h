@@ -108,27 +108,39 @@ public:
     }
 
     // Puts the slot in the first empty one from its entry's home (growth, where
-    // no other entry holds its ID); the table has room.
-    static void place(std::span<Slot> table, Slot slot, size_t home)
+    // no other entry holds its ID); the table has room. Answers the slot's index.
+    static size_t place(std::span<Slot> table, Slot slot, size_t home)
     {
         size_t index = home;
         while (table[index])
             index = nextIn(index, table.size());
         table[index] = slot;
+        return index;
     }
 
     // Empties the slot, moving back every later entry of the run that the gap
     // would cut off from its home.
     static void eraseAt(std::span<Slot> table, size_t index, Slot tagMask)
     {
+        eraseAt(
+            table, index,
+            [&](size_t at) { return homeIn(Traits::hashOf(*entryIn(table[at], tagMask)), table.size()); },
+            [](size_t, size_t) {});
+    }
+    // The same for a table that keeps what places its entries beside them: homeAt(index)
+    // answers the home of the entry at index, and moved(from, to) follows each move.
+    template <class HomeAt, class Moved>
+    static void eraseAt(std::span<Slot> table, size_t index, HomeAt homeAt, Moved moved)
+    {
         size_t gap = index;
         for (size_t next = nextIn(gap, table.size()); table[next]; next = nextIn(next, table.size())) {
-            const size_t home = homeIn(Traits::hashOf(*entryIn(table[next], tagMask)), table.size());
+            const size_t home = homeAt(next);
             // An entry whose home lies after the gap, up to the entry, stays: in the gap it would sit before its home.
             const bool stays = gap <= next ? (gap < home && home <= next) : (gap < home || home <= next);
             if (stays)
                 continue;
             table[gap] = table[next];
+            moved(next, gap);
             gap = next;
         }
         table[gap] = 0;

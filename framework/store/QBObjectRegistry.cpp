@@ -4,17 +4,10 @@
 #include <QHashFunctions>
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <span>
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
-#if defined(Q_OS_LINUX)
-#include <sys/mman.h>
-#include <unistd.h>
 #endif
 
 #include "foundation/QBTaggedPointerTable.h"
@@ -115,126 +108,7 @@ auto allOf(const Slots& table)
     return std::span(table.data(), table.size());
 }
 
-// Zeroed memory from the heap: a small table, or any where there are no huge pages.
-template <class Slot>
-Slot* zeroedSlotsFromHeap(size_t bytes)
-{
-    auto* table = static_cast<Slot*>(std::calloc(bytes, 1));
-    if (!table && bytes > 0)
-        throw std::bad_alloc();
-    return table;
-}
-
 } // namespace
-
-#if defined(Q_OS_LINUX)
-namespace {
-
-constexpr size_t hugePage = size_t(2) << 20;
-
-// Whether the kernel has at least count huge pages' worth of free blocks of a
-// huge page or more (/proc/buddyinfo lists each zone's free blocks by order).
-bool freeHugePagesAtHand(size_t count)
-{
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (pageSize <= 0 || hugePage % size_t(pageSize) != 0)
-        return false;
-    int hugeOrder = 0;
-    while ((size_t(pageSize) << hugeOrder) < hugePage)
-        ++hugeOrder;
-    std::FILE* file = std::fopen("/proc/buddyinfo", "r");
-    if (!file)
-        return false;
-    size_t free = 0;
-    char line[512];
-    while (free < count && std::fgets(line, sizeof(line), file)) {
-        // "Node 0, zone   Normal  <free blocks of order 0> <order 1> ..."
-        const char* zone = std::strstr(line, "zone");
-        if (!zone)
-            continue;
-        const char* at = zone + 4;
-        while (*at == ' ')
-            ++at;
-        while (*at && *at != ' ')
-            ++at; // the zone's name
-        char* end = nullptr;
-        for (int order = 0;; ++order) {
-            const unsigned long long blocks = std::strtoull(at, &end, 10);
-            if (end == at)
-                break;
-            at = end;
-            if (order >= hugeOrder && order - hugeOrder < 32)
-                free += size_t(blocks) << (order - hugeOrder);
-        }
-    }
-    std::fclose(file);
-    return free >= count;
-}
-
-} // namespace
-
-QBObjectRegistry::Slots::Slots(size_t size) : size_(size)
-{
-    const size_t bytes = size * bytesPerSlot;
-    if (bytes < hugePage) {
-        data_ = zeroedSlotsFromHeap<Slot>(bytes);
-        pointHomesPastSlots();
-        return;
-    }
-    // Mapped apart from the heap from a huge-page boundary: fresh pages that
-    // read as zeros, returned to the system with the table. Whole small pages
-    // (a huge page's rounding could leave half the mapping unused): the slots fill them.
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    const size_t page = pageSize > 0 ? size_t(pageSize) : 4096;
-    const size_t rounded = (bytes + page - 1) / page * page;
-    size_ = rounded / bytesPerSlot;
-    void* mapping = mmap(nullptr, rounded + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping == MAP_FAILED)
-        throw std::bad_alloc();
-    char* const start = static_cast<char*>(mapping);
-    const uintptr_t boundary = (reinterpret_cast<uintptr_t>(start) + hugePage - 1) & ~(hugePage - 1);
-    char* const aligned = start + (boundary - reinterpret_cast<uintptr_t>(start));
-    if (aligned != start)
-        munmap(start, size_t(aligned - start));
-    if (aligned + rounded != start + rounded + hugePage)
-        munmap(aligned + rounded, size_t(start + rounded + hugePage - (aligned + rounded)));
-    data_ = reinterpret_cast<Slot*>(aligned);
-    pointHomesPastSlots();
-    mapped_ = rounded;
-#if defined(MADV_HUGEPAGE)
-    // Advised before the first write, the table's pages come as huge pages
-    // straight away (merged in the background later, they come tens of seconds
-    // too late). But where no free huge pages are at hand, each first write
-    // would wait for memory compaction (hundreds of milliseconds on a
-    // fragmented machine): then the pages are made small now, and merged later.
-    if (freeHugePagesAtHand(2 * rounded / hugePage)) {
-        madvise(aligned, rounded, MADV_HUGEPAGE);
-        return;
-    }
-    std::memset(aligned, 0, rounded);
-    madvise(aligned, rounded, MADV_HUGEPAGE);
-#endif
-}
-
-QBObjectRegistry::Slots::~Slots()
-{
-    if (mapped_)
-        munmap(data_, mapped_);
-    else
-        std::free(data_);
-}
-#else
-QBObjectRegistry::Slots::Slots(size_t size) : size_(size)
-{
-    data_ = zeroedSlotsFromHeap<Slot>(size * bytesPerSlot);
-    pointHomesPastSlots();
-}
-
-QBObjectRegistry::Slots::~Slots()
-{
-    std::free(data_);
-}
-#endif
 
 void QBObjectRegistry::reserve(qsizetype size)
 {
@@ -283,12 +157,8 @@ void QBObjectRegistry::growFor(qsizetype size)
     Moved ring[ahead];
     size_t taken = 0;
     const size_t newSize = slots_.size();
-    auto place = [this, newSize](const Moved& moved) {
-        size_t index = moved.home;
-        while (slots_[index])
-            index = Table::nextIn(index, newSize);
-        slots_[index] = moved.slot;
-        slots_.homeBits(index) = moved.homeBits;
+    auto place = [this](const Moved& moved) {
+        slots_.homeBits(Table::place(allOf(slots_), moved.slot, moved.home)) = moved.homeBits;
     };
     for (size_t i = 0; i < old.size(); ++i) {
         if (!old[i])
@@ -483,20 +353,10 @@ void QBObjectRegistry::removeObject(QBDatabaseObject* object)
 
 void QBObjectRegistry::eraseAt(qsizetype index)
 {
-    // The table's shifting back, with each entry's home from its kept bits.
-    const size_t size = slots_.size();
-    size_t gap = size_t(index);
-    for (size_t next = Table::nextIn(gap, size); slots_[next]; next = Table::nextIn(next, size)) {
-        const size_t home = homeAt(next);
-        // An entry whose home lies after the gap, up to the entry, stays: in the gap it would sit before its home.
-        const bool stays = gap <= next ? (gap < home && home <= next) : (gap < home || home <= next);
-        if (stays)
-            continue;
-        slots_[gap] = slots_[next];
-        slots_.homeBits(gap) = slots_.homeBits(next);
-        gap = next;
-    }
-    slots_[gap] = 0;
+    // Each entry's home from its kept bits; the bits move with their entry.
+    Table::eraseAt(
+        allOf(slots_), size_t(index), [this](size_t at) { return homeAt(at); },
+        [this](size_t from, size_t to) { slots_.homeBits(to) = slots_.homeBits(from); });
     --count_;
     ++version_;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/QBHugePageMemory.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -141,41 +143,38 @@ private:
 
     // Zeroed slots, each with its entry's home bits (the hash's low 32) in a
     // second array after them. A large table is read at random while a
-    // document opens (a million IDs fill 16 MB): on small pages nearly every
-    // probe waits for the processor to walk the page tables, so it is mapped on
-    // huge pages.
+    // document opens (a million IDs fill 24 MB), so it lies on huge pages
+    // (QBHugePageMemory); a mapped table's slots fill its whole small pages.
     class Slots {
     public:
         Slots() = default;
-        explicit Slots(size_t size);
-        Slots(const Slots&) = delete;
-        Slots& operator=(const Slots&) = delete;
-        ~Slots();
+        explicit Slots(size_t size)
+            : memory_(size * bytesPerSlot)
+            , size_(memory_.mappedBytes() ? memory_.bytes() / bytesPerSlot : size)
+        {
+        }
         void swap(Slots& other) noexcept
         {
-            std::swap(data_, other.data_);
-            std::swap(homes_, other.homes_);
+            memory_.swap(other.memory_);
             std::swap(size_, other.size_);
-            std::swap(mapped_, other.mapped_);
         }
-        Slot& operator[](size_t index) { return data_[index]; }
-        const Slot& operator[](size_t index) const { return data_[index]; }
-        quint32& homeBits(size_t index) { return homes_[index]; }
-        const quint32& homeBits(size_t index) const { return homes_[index]; }
-        const Slot* data() const { return data_; }
+        Slot& operator[](size_t index) { return data()[index]; }
+        const Slot& operator[](size_t index) const { return data()[index]; }
+        quint32& homeBits(size_t index) { return homes()[index]; }
+        const quint32& homeBits(size_t index) const { return homes()[index]; }
+        Slot* data() { return static_cast<Slot*>(memory_.data()); }
+        const Slot* data() const { return static_cast<const Slot*>(memory_.data()); }
         size_t size() const { return size_; }
-        size_t mappedBytes() const { return mapped_; }
+        size_t mappedBytes() const { return memory_.mappedBytes(); }
         bool empty() const { return size_ == 0; }
-        Slot* begin() { return data_; }
-        Slot* end() { return data_ + size_; }
+        Slot* begin() { return data(); }
+        Slot* end() { return data() + size_; }
 
     private:
         static constexpr size_t bytesPerSlot = sizeof(Slot) + sizeof(quint32);
-        void pointHomesPastSlots() { homes_ = reinterpret_cast<quint32*>(data_ + size_); }
-        Slot* data_ = nullptr;
-        quint32* homes_ = nullptr;
+        quint32* homes() const { return reinterpret_cast<quint32*>(static_cast<Slot*>(memory_.data()) + size_); }
+        QBHugePageMemory memory_;
         size_t size_ = 0;
-        size_t mapped_ = 0; // bytes mapped for the table, 0 when allocated
     };
 
     // Open addressing with linear probing, at most three quarters full, emptied

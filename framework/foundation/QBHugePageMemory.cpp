@@ -1,5 +1,8 @@
-#include "foundation/QBHugePageSlots.h"
+#include "foundation/QBHugePageMemory.h"
 
+#include <QtGlobal>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,12 +15,12 @@
 
 namespace {
 
-QBHugePageSlots::Slot* zeroedFromHeap(size_t size)
+void* zeroedFromHeap(size_t bytes)
 {
-    auto* slots = static_cast<QBHugePageSlots::Slot*>(std::calloc(size, sizeof(QBHugePageSlots::Slot)));
-    if (!slots && size > 0)
+    void* memory = std::calloc(bytes, 1);
+    if (!memory && bytes > 0)
         throw std::bad_alloc();
-    return slots;
+    return memory;
 }
 
 #if defined(Q_OS_LINUX)
@@ -66,11 +69,10 @@ bool freeHugePagesAtHand(size_t count)
 } // namespace
 
 #if defined(Q_OS_LINUX)
-QBHugePageSlots::QBHugePageSlots(size_t size) : size_(size)
+QBHugePageMemory::QBHugePageMemory(size_t bytes) : bytes_(bytes)
 {
-    const size_t bytes = size * sizeof(Slot);
     if (bytes < hugePage) {
-        data_ = zeroedFromHeap(size);
+        data_ = zeroedFromHeap(bytes);
         return;
     }
     // Whole small pages from a huge-page boundary, over-mapped by a huge page and trimmed.
@@ -86,10 +88,12 @@ QBHugePageSlots::QBHugePageSlots(size_t size) : size_(size)
         munmap(start, size_t(aligned - start));
     if (aligned + rounded != start + rounded + hugePage)
         munmap(aligned + rounded, size_t(start + rounded + hugePage - (aligned + rounded)));
-    data_ = reinterpret_cast<Slot*>(aligned);
+    data_ = aligned;
+    bytes_ = rounded;
     mapped_ = rounded;
 #if defined(MADV_HUGEPAGE)
-    // Advised before the first write, the pages come as huge pages straight away.
+    // Advised before the first write, the pages come as huge pages straight away (merged
+    // in the background later, they come tens of seconds too late).
     if (freeHugePagesAtHand(2 * rounded / hugePage)) {
         madvise(aligned, rounded, MADV_HUGEPAGE);
         return;
@@ -99,7 +103,7 @@ QBHugePageSlots::QBHugePageSlots(size_t size) : size_(size)
 #endif
 }
 
-QBHugePageSlots::~QBHugePageSlots()
+QBHugePageMemory::~QBHugePageMemory()
 {
     if (mapped_)
         munmap(data_, mapped_);
@@ -107,9 +111,9 @@ QBHugePageSlots::~QBHugePageSlots()
         std::free(data_);
 }
 #else
-QBHugePageSlots::QBHugePageSlots(size_t size) : data_(zeroedFromHeap(size)), size_(size) {}
+QBHugePageMemory::QBHugePageMemory(size_t bytes) : data_(zeroedFromHeap(bytes)), bytes_(bytes) {}
 
-QBHugePageSlots::~QBHugePageSlots()
+QBHugePageMemory::~QBHugePageMemory()
 {
     std::free(data_);
 }
