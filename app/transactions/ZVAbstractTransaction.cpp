@@ -72,6 +72,7 @@
 #include "transactions/ZVInvestmentTransactionType.h"
 #include "transactions/ZVLTransaction.h"
 #include "transactions/ZVTransaction.h"
+#include "transactions/ZVTransactionSplit.h"
 
 using T = ZVAbstractTransaction;
 
@@ -1157,6 +1158,14 @@ QBOrderedChildren<ZVAbstractTransactionSplit> splitsOf(ZVAbstractTransaction* ow
         });
 }
 
+// The one split of a transaction that had none; the undo takes it out again.
+void insertFirstSplit(ZVAbstractTransaction* owner, QList<ZVAbstractTransactionSplit*>& list,
+                      ZVAbstractTransactionSplit* split)
+{
+    splitsOf(owner, list).insertIntoEmpty(split, [owner] { owner->removeSplitsAtIndexes({0}); });
+    owner->splitAmountsDidChange();
+}
+
 } // namespace
 
 void ZVAbstractTransaction::setSplits(const QList<ZVAbstractTransactionSplit*>& splits)
@@ -1169,8 +1178,7 @@ void ZVAbstractTransaction::insertSplits(const QList<ZVAbstractTransactionSplit*
                                          const QList<qsizetype>& indexes)
 {
     if (splits_.isEmpty() && splits.size() == 1 && !indexes.isEmpty() && splits.first()) {
-        splitsOf(this, splits_).insertIntoEmpty(splits.first(), [this] { removeSplitsAtIndexes({0}); });
-        splitAmountsDidChange();
+        insertFirstSplit(this, splits_, splits.first());
         return;
     }
     QList<ZVAbstractTransactionSplit*> kept;
@@ -1222,14 +1230,22 @@ void ZVAbstractTransaction::adoptLoadedSplit(ZVAbstractTransactionSplit* split)
 
 ZVAbstractTransactionSplit* ZVAbstractTransaction::addSplit(const QString& ID)
 {
-    auto* split = dynamic_cast<ZVAbstractTransactionSplit*>(QBDatabaseObject::create(splitsClass(), databaseManager(), ID));
+    // A plain transaction, the one kind whose splits' insertion no subclass extends, makes its
+    // first split (every imported line's) without the lists of splits and indexes.
+    const bool plain = typeid(*this) == typeid(ZVTransaction);
+    auto* split = QB::dynamicCastExpecting<ZVAbstractTransactionSplit>(
+        QBDatabaseObject::create(splitsClass(), databaseManager(), ID),
+        plain ? typeid(ZVTransactionSplit) : typeid(ZVAbstractTransactionSplit));
     if (!split)
         return nullptr;
     if (useSumOfSplits_)
         split->setRawAmount(QBDecimal::zero());
     else
         split->setRawRatio(QBDecimal::one());
-    addSplits({split});
+    if (plain && splits_.isEmpty())
+        insertFirstSplit(this, splits_, split);
+    else
+        addSplits({split});
     return split;
 }
 

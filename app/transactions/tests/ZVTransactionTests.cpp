@@ -872,6 +872,30 @@ TEST_F(ZVTransactionTest, SplitsInsertedInAndOutOfIndexOrderLandAtTheirIndexes)
     }
 }
 
+// A transaction without splits makes its first one when given an amount, as every imported
+// line does; the next split is appended after it, and the undo takes each out again.
+TEST_F(ZVTransactionTest, AnAmountMakesTheFirstSplitAndTheUndoTakesItOut)
+{
+    auto* transaction = QBDatabaseObject::create<ZVTransaction>(manager.get());
+    account->addTransactions({transaction});
+    ASSERT_TRUE(transaction->splits().isEmpty());
+    step([&] { transaction->setAmount(decimal("-12.5")); });
+    ASSERT_EQ(transaction->splits().size(), 1);
+    ZVAbstractTransactionSplit* first = transaction->splits().first();
+    EXPECT_EQ(first->transaction(), transaction);
+    EXPECT_EQ(first->index(), 0);
+    EXPECT_EQ(transaction->amount(), decimal("-12.5"));
+    step([&] { transaction->addSplit(); });
+    ASSERT_EQ(transaction->splits().size(), 2);
+    EXPECT_EQ(transaction->splits().at(1)->index(), 1);
+    EXPECT_EQ(transaction->splits().at(1)->transaction(), transaction);
+    undo();
+    EXPECT_EQ(transaction->splits(), QList<ZVAbstractTransactionSplit*>({first}));
+    undo();
+    EXPECT_TRUE(transaction->splits().isEmpty());
+    EXPECT_EQ(first->transaction(), nullptr);
+}
+
 TEST_F(ZVTransactionTest, SplitsKeepTheCategorySetsAndTitles)
 {
     ZVCategory* food = addCategory("Food");
