@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -21,33 +22,42 @@
 
 namespace {
 // Asking the system for randomness per identifier cost a system call each
-// time; every thread instead draws from its own generator, seeded once with
-// 256 bits of system randomness. Its words are drawn a batch at a time, as
-// one call per identifier cost more than the words themselves.
+// time; every thread instead draws from its own generator (xoshiro256**),
+// seeded once with 256 bits of system randomness. Its few operations a word
+// cost less than a Mersenne Twister's batches.
 class IdentifierBits {
 public:
     // The next two words of the thread's stream, in the order it makes them.
     void next(quint64 (&bits)[2])
     {
-        if (used_ == std::size(words_)) {
-            generator_.fillRange(words_);
-            used_ = 0;
-        }
-        bits[0] = words_[used_++];
-        bits[1] = words_[used_++];
+        bits[0] = nextWord();
+        bits[1] = nextWord();
     }
 
 private:
-    static QRandomGenerator64 seeded()
+    static std::array<quint64, 4> seeded()
     {
-        quint32 seed[8];
-        QRandomGenerator::system()->fillRange(seed);
-        return QRandomGenerator64(seed, std::size(seed));
+        std::array<quint64, 4> state{};
+        do {
+            QRandomGenerator::system()->fillRange(state.data(), qsizetype(state.size()));
+        } while (state == std::array<quint64, 4>{}); // the one state the generator cannot leave
+        return state;
     }
 
-    QRandomGenerator64 generator_ = seeded();
-    quint64 words_[64];
-    std::size_t used_ = std::size(words_);
+    quint64 nextWord()
+    {
+        const quint64 result = std::rotl(state_[1] * 5, 7) * 9;
+        const quint64 carried = state_[1] << 17;
+        state_[2] ^= state_[0];
+        state_[3] ^= state_[1];
+        state_[1] ^= state_[2];
+        state_[0] ^= state_[3];
+        state_[2] ^= carried;
+        state_[3] = std::rotl(state_[3], 45);
+        return result;
+    }
+
+    std::array<quint64, 4> state_ = seeded();
 };
 
 // The two upper-case hex digits of every byte, in the order they are written.
