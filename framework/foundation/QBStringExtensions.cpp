@@ -9,11 +9,17 @@
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QUuid>
+#include <QtEndian>
 
 #include <unicode/uregex.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -21,53 +27,70 @@
 
 namespace {
 // Asking the system for randomness per identifier cost a system call each
-// time; every thread instead draws from its own generator, seeded once with
-// 256 bits of system randomness. Its words are drawn a batch at a time, as
-// one call per identifier cost more than the words themselves.
+// time; every thread instead draws from its own generator (xoshiro256**),
+// seeded once with 256 bits of system randomness. Its few operations a word
+// cost less than a Mersenne Twister's batches.
 class IdentifierBits {
 public:
     // The next two words of the thread's stream, in the order it makes them.
     void next(quint64 (&bits)[2])
     {
-        if (used_ == std::size(words_)) {
-            generator_.fillRange(words_);
-            used_ = 0;
-        }
-        bits[0] = words_[used_++];
-        bits[1] = words_[used_++];
+        bits[0] = nextWord();
+        bits[1] = nextWord();
     }
 
 private:
-    static QRandomGenerator64 seeded()
+    static std::array<quint64, 4> seeded()
     {
-        quint32 seed[8];
-        QRandomGenerator::system()->fillRange(seed);
-        return QRandomGenerator64(seed, std::size(seed));
+        std::array<quint64, 4> state{};
+        do {
+            QRandomGenerator::system()->fillRange(state.data(), qsizetype(state.size()));
+        } while (state == std::array<quint64, 4>{}); // the one state the generator cannot leave
+        return state;
     }
 
-    QRandomGenerator64 generator_ = seeded();
-    quint64 words_[64];
-    std::size_t used_ = std::size(words_);
+    quint64 nextWord()
+    {
+        const quint64 result = std::rotl(state_[1] * 5, 7) * 9;
+        const quint64 carried = state_[1] << 17;
+        state_[2] ^= state_[0];
+        state_[3] ^= state_[1];
+        state_[1] ^= state_[2];
+        state_[0] ^= state_[3];
+        state_[2] ^= carried;
+        state_[3] = std::rotl(state_[3], 45);
+        return result;
+    }
+
+    std::array<quint64, 4> state_ = seeded();
 };
 
-// The two upper-case hex digits of every byte, in the order they are written.
-constexpr std::array<std::array<char16_t, 2>, 256> hexPairs = [] {
-    constexpr char16_t digits[] = u"0123456789ABCDEF";
-    std::array<std::array<char16_t, 2>, 256> pairs{};
-    for (int byte = 0; byte < 256; ++byte)
-        pairs[byte] = {digits[byte >> 4], digits[byte & 0xF]};
-    return pairs;
-}();
-
-// Writes the word's bytes from `first` (0 is the most significant) up to `end` as hex.
-char16_t* writeHexBytes(char16_t* out, quint64 word, int first, int end)
+// The 16 upper-case hex digits of a word, most significant first: all at once
+// where the vector unit is there, else two digits a byte from a table.
+void writeHexWord(char16_t* out, quint64 word)
 {
-    for (int byte = first; byte < end; ++byte) {
-        std::memcpy(out, hexPairs[(word >> (56 - 8 * byte)) & 0xFF].data(), 2 * sizeof(char16_t));
-        out += 2;
-    }
-    return out;
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_cvtsi64_si128(qint64(qToBigEndian(word)));
+    const __m128i nibbleMask = _mm_set1_epi8(0x0F);
+    const __m128i nibbles
+        = _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(bytes, 4), nibbleMask), _mm_and_si128(bytes, nibbleMask));
+    const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9)), _mm_set1_epi8('A' - '0' - 10));
+    const __m128i digits = _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letters);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(digits, _mm_setzero_si128()));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(digits, _mm_setzero_si128()));
+#else
+    static constexpr std::array<std::array<char16_t, 2>, 256> hexPairs = [] {
+        constexpr char16_t digits[] = u"0123456789ABCDEF";
+        std::array<std::array<char16_t, 2>, 256> pairs{};
+        for (int byte = 0; byte < 256; ++byte)
+            pairs[byte] = {digits[byte >> 4], digits[byte & 0xF]};
+        return pairs;
+    }();
+    for (int byte = 0; byte < 8; ++byte)
+        std::memcpy(out + 2 * byte, hexPairs[(word >> (56 - 8 * byte)) & 0xFF].data(), 2 * sizeof(char16_t));
+#endif
 }
+
 } // namespace
 
 namespace QB {
@@ -80,17 +103,20 @@ QString uniqueID()
     bits[0] = (bits[0] & ~0xF000ULL) | 0x4000ULL;
     bits[1] = (bits[1] & ~(0xC0ULL << 56)) | (0x80ULL << 56);
     // 8-4-4-4-12 digits: the first word fills the first three groups, the second the rest.
+    char16_t digits[32];
+    writeHexWord(digits, bits[0]);
+    writeHexWord(digits + 16, bits[1]);
     QString text(36, Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    out = writeHexBytes(out, bits[0], 0, 4);
-    *out++ = u'-';
-    out = writeHexBytes(out, bits[0], 4, 6);
-    *out++ = u'-';
-    out = writeHexBytes(out, bits[0], 6, 8);
-    *out++ = u'-';
-    out = writeHexBytes(out, bits[1], 0, 2);
-    *out++ = u'-';
-    writeHexBytes(out, bits[1], 2, 8);
+    constexpr int groups[] = {8, 4, 4, 4, 12};
+    const char16_t* in = digits;
+    for (int group = 0; group < 5; ++group) {
+        if (group > 0)
+            *out++ = u'-';
+        std::copy_n(in, groups[group], out);
+        in += groups[group];
+        out += groups[group];
+    }
     return text;
 }
 

@@ -1533,16 +1533,17 @@ void QBDatabaseManager::postObjectsDidChange()
 {
     contentChangeCount_.fetch_add(1, std::memory_order_relaxed);
     ++mutationCount_;
+    // Each setter of a burst lands here: the notice is queued once, not searched for each time.
+    // While it waits, nothing more is queued from any thread, so the thread need not be asked.
+    if (noticeQueue_ && noticeQueue_->departures() == noticeDepartures_)
+        return;
     // Only the main thread announces changes. A copy edited by a background
     // operation is private to it: a notification posted from there would reach
     // the main thread after the copy may be gone, naming a dead sender.
     const QCoreApplication* application = QCoreApplication::instance();
     if (!application || !QBApplicationThread::isCurrent(*application))
         return;
-    // Each setter of a burst lands here: the notice is queued once, not searched for each time.
     QBNotificationQueue& queue = QBNotificationQueue::defaultQueue();
-    if (noticeQueue_ == &queue && queue.departures() == noticeDepartures_)
-        return;
     queue.enqueue(QBNotification{QBDatabaseManagerObjectsDidChangeNotification, this, {}}, QBNotificationQueue::PostWhenIdle,
                   QBNotificationQueue::CoalesceOnName | QBNotificationQueue::CoalesceOnSender);
     noticeQueue_ = &queue;

@@ -1057,13 +1057,12 @@ void QBDatabaseObject::addModification()
     if (loadingValues_)
         return;
     const bool undoing = databaseManager_ && databaseManager_->isUndoing();
-    const bool redoing = databaseManager_ && databaseManager_->isRedoing();
     // At a limit the count stays: it says the object has changes until a save.
     if (modificationsCount_ != maximumModificationsCount && modificationsCount_ != -maximumModificationsCount)
         modificationsCount_ += undoing ? -1 : 1;
     noteSaveCandidate();
     if (sqlID_ != 0 && databaseManager_ && databaseManager_->shouldModifyLastModificationDates() && !undoing
-        && !redoing)
+        && !databaseManager_->isRedoing())
         setLastModificationDate(QBClock::nowToTheSecond());
     if (databaseManager_)
         databaseManager_->postObjectsDidChange();

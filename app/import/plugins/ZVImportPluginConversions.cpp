@@ -22,6 +22,7 @@
 #include "import/plugins/ZVImportProgress.h"
 #include "import/plugins/ZVUnmappedImportedValue.h"
 #include "import/session/ZVImportedAccount.h"
+#include "import/session/ZVImportedFieldKeys.h"
 #include "import/session/ZVImportedTransaction.h"
 #include "invoicing/ZVInvoice.h"
 #include "invoicing/ZVLibraryInvoicing.h"
@@ -716,8 +717,8 @@ QList<ZVTransaction*> ZVImportPlugin::createTransactions(const ZVImportedAccount
         = mappedFields(splitKeyPaths, [this](const QString& keyPath) { return splitsField(keyPath); }, converters);
     const ZVTransactionStatus* status
         = setClearedStatusByDefault_ ? ZVTransactionStatus::clearedStatus() : ZVTransactionStatus::importedStatus();
-    const std::vector<QStringView> transactionStatementFields = statementFieldsOf(transactionFields);
-    const std::vector<QStringView> splitStatementFields = statementFieldsOf(splitFields);
+    const ZVImportedFieldKeys transactionStatementFields(statementFieldsOf(transactionFields));
+    const ZVImportedFieldKeys splitStatementFields(statementFieldsOf(splitFields));
     std::vector<QStringView> texts;
     reserveForCreation(accounts, *manager, created);
     if (readDates && readDates->size() != linesOf(accounts))

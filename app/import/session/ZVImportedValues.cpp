@@ -1,5 +1,7 @@
 #include "import/session/ZVImportedValues.h"
 
+#include "import/session/ZVImportedFieldKeys.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -254,6 +256,12 @@ QStringView ZVImportedValues::view(QStringView key) const
 
 void ZVImportedValues::views(const std::vector<QStringView>& keys, std::vector<QStringView>& views) const
 {
+    this->views(ZVImportedFieldKeys(keys), views);
+}
+
+void ZVImportedValues::views(const ZVImportedFieldKeys& asked, std::vector<QStringView>& views) const
+{
+    const std::vector<QStringView>& keys = asked.keys();
     views.assign(keys.size(), QStringView());
     if (index_) {
         for (size_t i = 0; i < keys.size(); ++i)
@@ -261,14 +269,12 @@ void ZVImportedValues::views(const std::vector<QStringView>& keys, std::vector<Q
         return;
     }
     // One walk of the few fields, as findWalking's; a key asked twice gets the value twice.
-    // Lengths and first units are compared before the texts.
     walkLiveFields([&](qsizetype, QStringView key, qsizetype valueAt, quint32 valueLength) {
-        for (size_t i = 0; i < keys.size(); ++i) {
-            const QStringView asked = keys[i];
-            if (asked.size() != key.size() || (!key.isEmpty() && asked.front() != key.front()) || asked != key)
+        for (int i = asked.first(key); i >= 0; i = asked.next(i)) {
+            if (keys[size_t(i)] != key)
                 continue;
             if (valueLength != NullLength && valueLength != 0)
-                views[i] = QStringView(units_).sliced(valueAt, qsizetype(valueLength));
+                views[size_t(i)] = QStringView(units_).sliced(valueAt, qsizetype(valueLength));
         }
         return false;
     });

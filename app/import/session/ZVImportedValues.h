@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+class ZVImportedFieldKeys;
+
 // Raw field texts of one statement transaction or split, keyed by the
 // format's own field identifiers. Compact: a statement holds many records of
 // a handful of fields, so a record is one buffer of UTF-16 units holding,
@@ -59,6 +61,8 @@ public:
     QStringView view(QStringView key) const;
     // view() of each key, in one pass over the record: views[i] for keys[i].
     void views(const std::vector<QStringView>& keys, std::vector<QStringView>& views) const;
+    // The same for keys asked of many records, chained once.
+    void views(const ZVImportedFieldKeys& keys, std::vector<QStringView>& views) const;
     bool contains(const QString& key) const { return find(key) >= 0; }
     // Replaces the value of a key already there. False, and the field
     // dropped, when the key is new and the record is full.

@@ -57,8 +57,9 @@ TEST(ZVImportedValuesTest, ReplacingOrRemovingAFieldKeepsItsNeighboursAndTellsEm
 // null, empty and long values, against a plain map.
 TEST(ZVImportedValuesTest, LookupsAgreeWithAMapOverRandomEdits)
 {
-    const QStringList keys{QStringLiteral("FIT"), QStringLiteral("FITID"), QStringLiteral("NAME"), QStringLiteral("MEMO"),
-                           QStringLiteral("N"),   QStringLiteral("TRNAMT"), QStringLiteral("")};
+    // "NOTE" shares its length and first unit with "NAME".
+    const QStringList keys{QStringLiteral("FIT"), QStringLiteral("FITID"),  QStringLiteral("NAME"), QStringLiteral("MEMO"),
+                           QStringLiteral("N"),   QStringLiteral("TRNAMT"), QStringLiteral(""),     QStringLiteral("NOTE")};
     QRandomGenerator generator(53);
     ZVImportedValues values;
     QMap<QString, QString> model;
