@@ -102,31 +102,29 @@ std::vector<Dated> positionsByDate(const Items& items, MsecsOf msecsOf)
     return dated;
 }
 
-// What the index reads of an existing transaction, read once. The ID is viewed in the
-// transaction's own text, which outlives the index: no reference count is touched.
-struct ExistingTransaction {
+// What the match compares of a transaction, read once: of an existing one for the index, of
+// a line's in the lines' order, which is the order in which their transactions were made and
+// lie in memory (the match visits them in date order). The ID is viewed in the transaction's
+// own text, which outlives the match: no reference count is touched.
+struct TransactionRecord {
     ZVTransaction* transaction;
     qint64 msecs;
     QStringView externalID;
     QBDecimal amount;
     const ZVTransactionStatus* status;
-};
 
-// The same of a line's transaction, read in the lines' order, which is the order in which
-// their transactions were made and lie in memory; the match visits them in date order.
-struct LineTransaction {
-    ZVTransaction* created;
-    qint64 msecs;
-    QStringView externalID;
-    QBDecimal amount;
-    const ZVTransactionStatus* status;
+    static TransactionRecord of(ZVTransaction* transaction)
+    {
+        return {transaction, msecsOf(transaction->date()), transaction->externalID(), transaction->amount(),
+                transaction->status()};
+    }
 };
 
 // The transactions of the account that the document had before this session, in the
 // account's set order, each read in one pass. They lie scattered over the heap: each object
 // is fetched a few ahead, its ID's record and list of splits nearer, its ID's text and split
 // nearest. The set also holds the lines just created, whose parts are not followed.
-std::vector<ExistingTransaction> existingTransactionsOf(const ZVAbstractAccount& account)
+std::vector<TransactionRecord> existingTransactionsOf(const ZVAbstractAccount& account)
 {
     const auto takesPart = [](const ZVTransaction& transaction) {
         return transaction.originalObject() && !transaction.isDeleted();
@@ -134,7 +132,7 @@ std::vector<ExistingTransaction> existingTransactionsOf(const ZVAbstractAccount&
     const QSet<ZVTransaction*> members = account.transactions();
     const std::vector<ZVTransaction*> order(members.cbegin(), members.cend());
     const size_t count = order.size();
-    std::vector<ExistingTransaction> existing;
+    std::vector<TransactionRecord> existing;
     existing.reserve(count);
     for (size_t at = 0; at < count; ++at) {
         if (at + 8 < count)
@@ -153,8 +151,7 @@ std::vector<ExistingTransaction> existingTransactionsOf(const ZVAbstractAccount&
         ZVTransaction* transaction = order[at];
         if (!takesPart(*transaction))
             continue;
-        existing.push_back({transaction, msecsOf(transaction->date()), transaction->externalID(), transaction->amount(),
-                            transaction->status()});
+        existing.push_back(TransactionRecord::of(transaction));
     }
     return existing;
 }
@@ -162,7 +159,7 @@ std::vector<ExistingTransaction> existingTransactionsOf(const ZVAbstractAccount&
 // An existing transaction with its day, as the index keeps it: what the match compares
 // is read from the record, not from the scattered transaction.
 struct IndexedTransaction {
-    const ExistingTransaction* existing;
+    const TransactionRecord* existing;
     qint64 day;
 };
 
@@ -241,15 +238,15 @@ public:
     using Entries = std::span<const Entry>;
 
     // The records stay with the index, which its entries point into.
-    AccountIndex(std::vector<ExistingTransaction> existing, DayCache& days) : existing_(std::move(existing))
+    AccountIndex(std::vector<TransactionRecord> existing, DayCache& days) : existing_(std::move(existing))
     {
         // Sorted as small keys: a record is several times larger.
         const std::vector<Dated> byDate
-            = positionsByDate(existing_, [](const ExistingTransaction& record) { return record.msecs; });
+            = positionsByDate(existing_, [](const TransactionRecord& record) { return record.msecs; });
         byExternalID_.reserve(qsizetype(existing_.size()));
         byAmount_.reserve(qsizetype(existing_.size()));
         for (const auto& [position, msecs] : byDate) {
-            const ExistingTransaction* record = &existing_[size_t(position)];
+            const TransactionRecord* record = &existing_[size_t(position)];
             const Entry entry{record, msecs == Dated::NoDate ? 0 : days.dayOfInstant(msecs)};
             if (!record->externalID.isEmpty())
                 byExternalID_.add(record->externalID, entry);
@@ -275,7 +272,7 @@ public:
     }
 
 private:
-    std::vector<ExistingTransaction> existing_;
+    std::vector<TransactionRecord> existing_;
     GroupedEntries<QStringView> byExternalID_;
     GroupedEntries<QBDecimal> byAmount_;
 };
@@ -517,7 +514,7 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
     // Only what the document had before this session takes part.
     DayCache calendar;
     const AccountIndex index(settings.reconcile() && account->account() ? existingTransactionsOf(*account->account())
-                                                                        : std::vector<ExistingTransaction>(),
+                                                                        : std::vector<TransactionRecord>(),
                              calendar);
     const bool matching = settings.reconcile() && !index.isEmpty();
     const bool window = settings.reconcileUsingDate();
@@ -525,17 +522,15 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
     const bool useName = settings.reconcileUsingName();
 
     // Nothing to match against: no need to read a line's ID, amount or status.
-    std::vector<LineTransaction> lineTransactions;
+    std::vector<TransactionRecord> lineTransactions;
     lineTransactions.reserve(size_t(lines.size()));
     for (const std::shared_ptr<ZVImportedTransaction>& line : std::as_const(lines)) {
         ZVTransaction* created = line->transaction();
-        const qint64 msecs = msecsOf(created->date());
-        lineTransactions.push_back(
-            matching ? LineTransaction{created, msecs, created->externalID(), created->amount(), created->status()}
-                     : LineTransaction{created, msecs, {}, {}, nullptr});
+        lineTransactions.push_back(matching ? TransactionRecord::of(created)
+                                            : TransactionRecord{created, msecsOf(created->date()), {}, {}, nullptr});
     }
     const std::vector<Dated> datedLines
-        = positionsByDate(lineTransactions, [](const LineTransaction& line) { return line.msecs; });
+        = positionsByDate(lineTransactions, [](const TransactionRecord& line) { return line.msecs; });
 
     importedTransactionsMap_.reserve(importedTransactionsMap_.size() + lines.size());
     createdOrder_.reserve(createdOrder_.size() + lines.size());
@@ -549,8 +544,8 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
             return;
         if (progress)
             progress->advance();
-        const LineTransaction& values = lineTransactions[size_t(position)];
-        ZVTransaction* created = values.created;
+        const TransactionRecord& values = lineTransactions[size_t(position)];
+        ZVTransaction* created = values.transaction;
         importedTransactionsMap_.insert(created, line);
         createdOrder_.append(created);
         if (!matching) {
@@ -574,7 +569,7 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
                    && (!useName || candidate->name() == created->name());
         };
 
-        const ExistingTransaction* best = nullptr;
+        const TransactionRecord* best = nullptr;
         // Same external ID first, then the smallest amount difference, then the nearest day.
         if (!same.empty()) {
             std::optional<std::pair<QBDecimal, qint64>> bestKey;
