@@ -256,33 +256,22 @@ public:
         // One pass for the common ASCII text: its kind, length and bytes written at once.
         const size_t at = bytes_.size();
         const qsizetype length = value.size();
-        const size_t lengthBytes = lengthSize(quint32(length));
-        char* out = bytes_.extend(1 + lengthBytes + size_t(length));
+        char* out = extendText(size_t(length));
         const QChar* units = value.constData();
         char16_t high = 0;
         for (qsizetype i = 0; i < length; ++i) {
             const char16_t unit = units[i].unicode();
             high |= unit;
-            out[1 + lengthBytes + i] = char(unit);
+            out[i] = char(unit);
         }
-        if (high < 0x80) {
-            out[0] = Text;
-            writeLength(quint32(length), out + 1);
+        if (high < 0x80)
             return;
-        }
         bytes_.shrink(at);
         const size_t start = beginBytes(Text);
         appendUTF8(value);
         endBytes(start);
     }
-    void appendASCII(const char* text, size_t length)
-    {
-        const size_t lengthBytes = lengthSize(quint32(length));
-        char* out = bytes_.extend(1 + lengthBytes + length);
-        out[0] = Text;
-        writeLength(quint32(length), out + 1);
-        std::memcpy(out + 1 + lengthBytes, text, length);
-    }
+    void appendASCII(const char* text, size_t length) { std::memcpy(extendText(length), text, length); }
     // Written as its toString() reads.
     void appendDecimal(const QBDecimal& value)
     {
@@ -341,6 +330,15 @@ private:
         bytes_.append(utf8.constData(), size_t(utf8.size()));
     }
 
+    // A text's kind and length, and room for its `length` bytes after them, to be written there.
+    char* extendText(size_t length)
+    {
+        const size_t lengthBytes = lengthSize(quint32(length));
+        char* out = bytes_.extend(1 + lengthBytes + length);
+        out[0] = Text;
+        writeLength(quint32(length), out + 1);
+        return out + 1 + lengthBytes;
+    }
     template <typename Number>
     void appendNumber(Kind kind, Number value)
     {
