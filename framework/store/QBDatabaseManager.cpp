@@ -31,6 +31,7 @@
 #include "store/QBDatabaseChangesSnapshot.h"
 #include "store/QBDatabaseSchema.h"
 #include "store/QBDeferredIndexes.h"
+#include "store/QBSaveCacheRoom.h"
 #include "store/QBDocumentSynchronizationHandler.h"
 #include "store/QBPluginsManager.h"
 
@@ -1331,6 +1332,7 @@ bool QBDatabaseManager::executeChanges(const QList<QBDatabaseChange>& changes, Q
     QStringList messages;
     QBError failure;
     std::vector<std::pair<QBDatabaseObject*, qint64>> inserted;
+    const QBSaveCacheRoom cacheRoom(database());
     if (!executeStatements(QStringLiteral("BEGIN TRANSACTION"), &failure)) {
         messages.append(failure.message());
     } else {

@@ -520,6 +520,33 @@ TEST_F(DatabaseManagerTest, AFailedSaveOfManyNewRowsLeavesTheFileAndItsIndexesAs
     EXPECT_EQ(scalar("SELECT count(*) FROM TestItem INDEXED BY TestItemName WHERE name > ''"), "1504");
 }
 
+TEST_F(DatabaseManagerTest, ASaveGivesTheConnectionsCacheSettingBackSucceededOrFailed)
+{
+    makeDocument();
+    auto manager = openTest();
+    ASSERT_TRUE(manager);
+    auto cacheSize = [&] {
+        auto row = manager->executeQuery(manager->prepareQuery("PRAGMA cache_size"));
+        return row && row->next() ? row->intForColumn("cache_size") : 0;
+    };
+    const qint32 initial = cacheSize();
+    QBError error;
+    addItems(*manager, 1500);
+    ASSERT_TRUE(saveAll(*manager, &error)) << error.message().toStdString();
+    EXPECT_EQ(cacheSize(), initial);
+
+    auto* refused = QBDatabaseObject::create<TestItem>(manager.get());
+    refused->setName("refused");
+    EXPECT_FALSE(saveAll(*manager, &error));
+    EXPECT_EQ(cacheSize(), initial);
+
+    // A connection given more room than a save takes keeps its own setting.
+    ASSERT_TRUE(manager->executeStatements("PRAGMA cache_size = -200000"));
+    refused->setName("accepted");
+    ASSERT_TRUE(saveAll(*manager, &error)) << error.message().toStdString();
+    EXPECT_EQ(cacheSize(), -200000);
+}
+
 TEST_F(DatabaseManagerTest, AnIndexWordedOtherwiseOrInUseIsKeptUpRowByRow)
 {
     makeDocument();
