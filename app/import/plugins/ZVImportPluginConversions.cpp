@@ -25,6 +25,7 @@
 #include "import/session/ZVImportedAccount.h"
 #include "import/session/ZVImportedFieldKeys.h"
 #include "import/session/ZVImportedTransaction.h"
+#include "import/session/ZVSharedImportedTexts.h"
 #include "invoicing/ZVInvoice.h"
 #include "invoicing/ZVLibraryInvoicing.h"
 #include "library/ZVLibrary.h"
@@ -585,10 +586,13 @@ struct MappedField {
     mutable const QBClass* propertyClass = nullptr;
     mutable const QBProperty* property = nullptr;
 
+    // The texts taken as they stand, shared between the lines where they repeat.
+    mutable ZVSharedImportedTexts texts;
+
     // Only a text taken as it stands is copied out of the statement.
     QVariant convertedValue(QStringView text, const ZVAbstractAccount* account) const
     {
-        return converter ? (*converter)(text, account) : QVariant(text.toString());
+        return converter ? (*converter)(text, account) : QVariant(texts.text(text));
     }
 
     // What setValueForKeyPath does, without a search for the key's property on every line:
