@@ -651,7 +651,6 @@ void numberDays(const QList<ZVTransaction*>& transactions, const QString& dateKe
     // Keyed by the instant, as QDateTime compares: a date's hash alone costs more than the count.
     constexpr qint64 NoDate = std::numeric_limits<qint64>::min();
     QHash<qint64, qint64> counts;
-    counts.reserve(transactions.size());
     auto visit = [&counts](ZVTransaction* transaction) {
         const QDateTime& date = transaction->date();
         qint64& count = counts[date.isValid() ? date.toMSecsSinceEpoch() : NoDate];
