@@ -5,8 +5,10 @@
 #include <QLocale>
 
 #include <array>
+#include <ctime>
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -20,6 +22,27 @@ struct DayStarts {
     DayStarts() { msecs.fill(Unknown); }
 };
 
+// The local midnight of a day the C library finds on that day, in ms since the epoch:
+// the one mktime call Qt's own reading makes first (it makes a second to give the
+// instant back, and each stats the zone file when TZ is unset). None for a midnight
+// skipped by a change of the zone's offset, and outside the years Qt reads through
+// mktime alone: Qt's search decides those.
+std::optional<qint64> localMidnight(const QDate& date)
+{
+    if (date.year() < 1971 || date.year() > 2037)
+        return std::nullopt;
+    std::tm local{};
+    local.tm_year = date.year() - 1900;
+    local.tm_mon = date.month() - 1;
+    local.tm_mday = date.day();
+    local.tm_isdst = -1;
+    const std::time_t seconds = std::mktime(&local);
+    if (seconds == std::time_t(-1) || local.tm_hour != 0 || local.tm_min != 0 || local.tm_sec != 0
+        || local.tm_mday != date.day() || local.tm_mon != date.month() - 1 || local.tm_year != date.year() - 1900)
+        return std::nullopt;
+    return qint64(seconds) * 1000;
+}
+
 // The first instant of a day in the system's zone.
 QDateTime startOfLocalDay(const QDate& date)
 {
@@ -29,8 +52,12 @@ QDateTime startOfLocalDay(const QDate& date)
         cache.value(day >> DayStarts::DaysShift, [] { return std::make_shared<DayStarts>(); });
     qint64& msecs = block->msecs[size_t(day & ((qint64(1) << DayStarts::DaysShift) - 1))];
     if (msecs == DayStarts::Unknown) {
-        const QDateTime start = date.startOfDay(Qt::LocalTime);
-        msecs = start.isValid() ? start.toMSecsSinceEpoch() : DayStarts::Invalid;
+        if (const std::optional<qint64> midnight = localMidnight(date)) {
+            msecs = *midnight;
+        } else {
+            const QDateTime start = date.startOfDay(Qt::LocalTime);
+            msecs = start.isValid() ? start.toMSecsSinceEpoch() : DayStarts::Invalid;
+        }
     }
     return msecs == DayStarts::Invalid ? QDateTime() : QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
 }

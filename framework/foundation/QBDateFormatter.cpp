@@ -286,7 +286,7 @@ const NumericLayout& cachedNumericLayout(const QString& format)
 }
 
 // The number of `length` ASCII digits from `from`, or -1.
-int digitsAt(const QString& text, qsizetype from, qsizetype length)
+int digitsAt(QStringView text, qsizetype from, qsizetype length)
 {
     int number = 0;
     for (qsizetype i = from; i < from + length; ++i) {
@@ -489,7 +489,15 @@ void QBDateFormatter::setNumericPatternsReadDirectly(bool direct)
     numericPatternsReadDirectly = direct;
 }
 
-std::optional<QDateTime> QBDateFormatter::numericPatternDate(const QString& text) const
+qsizetype QBDateFormatter::numericPatternPrefixLength() const
+{
+    const QString pattern = dateFormat();
+    const QtPattern& qt = cachedQtPattern(pattern);
+    const NumericLayout& layout = cachedNumericLayout(qt.format);
+    return layout.numeric && layout.compact && pattern == qt.format ? layout.length : 0;
+}
+
+std::optional<QDateTime> QBDateFormatter::numericPatternDate(QStringView text) const
 {
     if (!numericPatternsReadDirectly)
         return std::nullopt;

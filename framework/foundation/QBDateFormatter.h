@@ -60,11 +60,15 @@ public:
     // separators ("yyyyMMdd", "MM/dd/yyyy") are read without the locale's parser,
     // with the same results; tests turn that off in the calling thread to compare.
     static void setNumericPatternsReadDirectly(bool direct);
+    // The date of a text in the shape of a numeric pattern, or none when the
+    // general reading must decide. Where it answers, getObjectValue answers the same.
+    std::optional<QDateTime> numericPatternDate(QStringView text) const;
+    // For a compact numeric pattern ("yyyyMMdd"), the number of leading characters
+    // numericPatternDate reads of any text at least that long (OFX dates carry a time
+    // and a zone after them): texts that share them share its answer. 0 for other patterns.
+    qsizetype numericPatternPrefixLength() const;
 
 private:
-    // The date of a text in the shape of a numeric pattern, or none when the
-    // general reading must decide.
-    std::optional<QDateTime> numericPatternDate(const QString& text) const;
     // The date of the leading digits of a longer text, for a numeric-only format.
     bool readLeadingDigits(std::optional<QDateTime>* value, const QString& text) const;
     Style dateStyle_ = ShortStyle;

@@ -5,6 +5,7 @@
 
 #include <QMap>
 #include <algorithm>
+#include <limits>
 #include <QSet>
 
 #include "accounts/ZVAbstractAccount.h"
@@ -24,6 +25,7 @@
 #include "import/session/ZVImportedAccount.h"
 #include "import/session/ZVImportedFieldKeys.h"
 #include "import/session/ZVImportedTransaction.h"
+#include "import/session/ZVSharedImportedTexts.h"
 #include "invoicing/ZVInvoice.h"
 #include "invoicing/ZVLibraryInvoicing.h"
 #include "library/ZVLibrary.h"
@@ -208,7 +210,27 @@ ZVImportValueConverters ZVImportPlugin::transformersForDatabaseManager(QBDatabas
     // pattern is costly: each text is read once (a bounded memory of them,
     // decades of days).
     auto readDates = std::make_shared<QHash<QString, QVariant>>();
-    const ZVImportValueConverter date = [dates, readDates](QStringView view, const ZVAbstractAccount*) -> QVariant {
+    // A compact numeric pattern reads a date from its leading digits alone: remembered
+    // by those, an OFX date's time and zone are neither hashed nor copied.
+    auto readDays = std::make_shared<QHash<QString, QVariant>>();
+    const qsizetype dayLength = dates->numericPatternPrefixLength();
+    const ZVImportValueConverter date = [dates, readDates, readDays, dayLength](QStringView view,
+                                                                                const ZVAbstractAccount*) -> QVariant {
+        constexpr qsizetype RememberedDates = 16384;
+        if (dayLength > 0 && view.size() >= dayLength) {
+            const QStringView day = view.first(dayLength);
+            if (const auto found = readDays->constFind(QString::fromRawData(day.constData(), day.size()));
+                found != readDays->cend())
+                return found.value();
+            // Only a day the direct reading takes is remembered by its digits: any other text
+            // goes the general way, whole.
+            if (const std::optional<QDateTime> value = dates->numericPatternDate(day)) {
+                const QVariant result(*value);
+                if (readDays->size() < RememberedDates)
+                    readDays->insert(day.toString(), result);
+                return result;
+            }
+        }
         // Looked for over the statement's own characters: only a new day's text is copied.
         if (const auto found = readDates->constFind(QString::fromRawData(view.constData(), view.size()));
             found != readDates->cend())
@@ -216,7 +238,6 @@ ZVImportValueConverters ZVImportPlugin::transformersForDatabaseManager(QBDatabas
         const QString text = view.toString();
         std::optional<QDateTime> value;
         const QVariant result = dates->getObjectValue(&value, text) && value ? QVariant(*value) : QVariant();
-        constexpr qsizetype RememberedDates = 16384;
         if (readDates->size() < RememberedDates)
             readDates->insert(text, result);
         return result;
@@ -565,10 +586,13 @@ struct MappedField {
     mutable const QBClass* propertyClass = nullptr;
     mutable const QBProperty* property = nullptr;
 
+    // The texts taken as they stand, shared between the lines where they repeat.
+    mutable ZVSharedImportedTexts texts;
+
     // Only a text taken as it stands is copied out of the statement.
     QVariant convertedValue(QStringView text, const ZVAbstractAccount* account) const
     {
-        return converter ? (*converter)(text, account) : QVariant(text.toString());
+        return converter ? (*converter)(text, account) : QVariant(texts.text(text));
     }
 
     // What setValueForKeyPath does, without a search for the key's property on every line:
@@ -624,9 +648,12 @@ void numberDays(const QList<ZVTransaction*>& transactions, const QString& dateKe
     if (!dateKey.isEmpty() && transactions.size() > 1)
         backwards = transactions.first()->valueForKey(dateKey).toDateTime()
                     > transactions.last()->valueForKey(dateKey).toDateTime();
-    QHash<QDateTime, qint64> counts;
+    // Keyed by the instant, as QDateTime compares: a date's hash alone costs more than the count.
+    constexpr qint64 NoDate = std::numeric_limits<qint64>::min();
+    QHash<qint64, qint64> counts;
     auto visit = [&counts](ZVTransaction* transaction) {
-        qint64& count = counts[transaction->date()];
+        const QDateTime& date = transaction->date();
+        qint64& count = counts[date.isValid() ? date.toMSecsSinceEpoch() : NoDate];
         transaction->setIndex(count++);
     };
     if (backwards)

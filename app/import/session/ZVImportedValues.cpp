@@ -23,6 +23,12 @@ qsizetype capacityFor(qsizetype fields)
     return qsizetype(std::bit_ceil(quint64(std::max<qsizetype>(fields, 32) * 2)));
 }
 
+// Field keys are a few units long: compared in line, without Qt's general comparison.
+bool sameUnits(QStringView a, QStringView b)
+{
+    return a.size() == b.size() && std::equal(a.utf16(), a.utf16() + a.size(), b.utf16());
+}
+
 } // namespace
 
 ZVImportedValues::ZVImportedValues(std::initializer_list<Entry> entries)
@@ -117,7 +123,7 @@ qsizetype ZVImportedValues::findWalking(QStringView key, qsizetype* fields) cons
     qsizetype count = 0;
     qsizetype found = -1;
     walkLiveFields([&](qsizetype field, QStringView fieldKey, qsizetype, quint32) {
-        if (fieldKey.size() == key.size() && fieldKey == key) {
+        if (sameUnits(fieldKey, key)) {
             found = field;
             return true;
         }
@@ -271,7 +277,7 @@ void ZVImportedValues::views(const ZVImportedFieldKeys& asked, std::vector<QStri
     // One walk of the few fields, as findWalking's; a key asked twice gets the value twice.
     walkLiveFields([&](qsizetype, QStringView key, qsizetype valueAt, quint32 valueLength) {
         for (int i = asked.first(key); i >= 0; i = asked.next(i)) {
-            if (keys[size_t(i)] != key)
+            if (!sameUnits(keys[size_t(i)], key))
                 continue;
             if (valueLength != NullLength && valueLength != 0)
                 views[size_t(i)] = QStringView(units_).sliced(valueAt, qsizetype(valueLength));

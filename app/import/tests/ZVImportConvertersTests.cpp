@@ -7,6 +7,7 @@
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
 #include "foundation/QBCharacterSeparator.h"
+#include "foundation/QBDateFormatter.h"
 #include "import/plugins/ZVImportNumberText.h"
 #include "import/plugins/ZVUnmappedImportedValue.h"
 #include "securities/ZVLibrarySecurities.h"
@@ -250,6 +251,38 @@ TEST_F(ZVImportConvertersTest, ADateReadFromPartOfALongerTextIsTheDayOfThatPartA
     EXPECT_EQ(first.last(), QStringLiteral("none"));
     for (qsizetype i = days.size() - 1; i >= 0; --i)
         EXPECT_EQ(textOf(date(days[i], account)), first[i]) << days[i].toStdString();
+}
+
+// A compact pattern's converter remembers days by their leading digits: every text,
+// asked once and again in any order, still reads as the formatter reads it whole
+// (texts that share digits but not a readable day included), with the direct
+// reading of numeric patterns on and off.
+TEST_F(ZVImportConvertersTest, CompactPatternDatesReadAsTheFormatterReadsTheWholeText)
+{
+    const QStringList texts{
+        QStringLiteral("20240305120000.000[-5:EST]"), QStringLiteral("20240305"), QStringLiteral("20240305235959"),
+        QStringLiteral("20240230120000"), QStringLiteral("20240230"), QStringLiteral("2024030512"),
+        QStringLiteral("2024030"), QStringLiteral("2024-03-05"), QStringLiteral(" 20240305"),
+        QStringLiteral("20240305 "), QStringLiteral("00050305120000"), QStringLiteral("05032024"),
+        QStringLiteral("05032024120000"), QStringLiteral("2024031\u0661")};
+    for (const QString& pattern : {QStringLiteral("yyyyMMdd"), QStringLiteral("ddMMyyyy")}) {
+        for (const bool direct : {true, false}) {
+            QBDateFormatter::setNumericPatternsReadDirectly(direct);
+            plugin->setDateFormat(pattern);
+            QBDateFormatter whole;
+            whole.setDateFormat(pattern);
+            const ZVImportValueConverter date = plugin->transformersForDatabaseManager(manager.get()).value(QStringLiteral("date"));
+            for (int pass = 0; pass < 2; ++pass) {
+                for (const QString& text : texts) {
+                    std::optional<QDateTime> expected;
+                    const bool read = whole.getObjectValue(&expected, text);
+                    EXPECT_EQ(textOf(date(text, account)), textOf(read && expected ? QVariant(*expected) : QVariant()))
+                        << pattern.toStdString() << " " << text.toStdString() << " direct " << direct;
+                }
+            }
+        }
+    }
+    QBDateFormatter::setNumericPatternsReadDirectly(true);
 }
 
 class ZVImportCheckTest : public ZVImportConvertersTest {

@@ -114,6 +114,23 @@ TEST(QBDateExtensions, DayStartsStayTheZonesOwnAsTheyAreRemembered)
               QStringLiteral("2018-11-04 01:00:00"));
 }
 
+// A day's first instant, every day across the years a local midnight is read directly and
+// past them, in zones whose offset changed at midnight (skipped, repeated) or skipped a whole
+// day (Apia, 30 December 2011): the same instant Qt's own search finds.
+TEST(QBDateExtensions, EveryDaysStartIsTheOneQtFinds)
+{
+    const char* const zones[] = {"America/Sao_Paulo", "America/Havana", "Asia/Tehran", "America/Santiago",
+                                 "Asia/Beirut", "Pacific/Apia", "Australia/Lord_Howe", "Europe/London"};
+    for (const char* zone : zones) {
+        ScopedTimeZone tz(zone);
+        SCOPED_TRACE(zone);
+        const QBCalendar& calendar = QBCalendar::threadSafeCalendar();
+        for (QDate day(1968, 1, 1); day < QDate(2041, 1, 1); day = day.addDays(1))
+            ASSERT_EQ(calendar.fromCalendarTime(day, QTime(0, 0)), day.startOfDay(Qt::LocalTime).toUTC())
+                << day.toString(Qt::ISODate).toStdString();
+    }
+}
+
 TEST(QBDateExtensions, SkippedWallClockTimesMoveForward)
 {
     ScopedTimeZone tz("Europe/Zurich");
