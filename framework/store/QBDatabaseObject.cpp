@@ -823,7 +823,16 @@ QBDatabaseObject* QBDatabaseObject::adopt(std::unique_ptr<QBDatabaseObject> made
 
 QBDatabaseObject* QBDatabaseObject::adoptAsNew(std::unique_ptr<QBDatabaseObject> made)
 {
-    QBDatabaseObject* object = adopt(std::move(made));
+    return registeredAsNew(adopt(std::move(made)));
+}
+
+QBDatabaseObject* QBDatabaseObject::adoptAsNew(std::unique_ptr<QBDatabaseObject> made, const QBObjectRegistry::Place& place)
+{
+    return registeredAsNew(adopt(std::move(made), place));
+}
+
+QBDatabaseObject* QBDatabaseObject::registeredAsNew(QBDatabaseObject* object)
+{
     object->registerUndo([object]() { object->deleteObject(); });
     return object;
 }
@@ -928,11 +937,18 @@ QBDatabaseObject* QBDatabaseObject::copyInDatabaseManager(QBDatabaseManager* man
 
 QBDatabaseObject* QBDatabaseObject::importInDatabaseManager(QBDatabaseManager* manager)
 {
+    // The registry's slot for the ID arrives while the counterpart is made.
+    return importInDatabaseManager(manager, manager ? manager->objects().prefetch(QStringView(ID_))
+                                                    : QBObjectRegistry::Place());
+}
+
+QBDatabaseObject* QBDatabaseObject::importInDatabaseManager(QBDatabaseManager* manager, const QBObjectRegistry::Place& place)
+{
     std::unique_ptr<QBDatabaseObject> made = counterpartIn(manager);
     if (!made)
         return nullptr;
     made->beingImported_ = true;
-    QBDatabaseObject* object = adoptAsNew(std::move(made));
+    QBDatabaseObject* object = adoptAsNew(std::move(made), place);
     {
         LoadingScope loading(object);
         object->takeValuesFrom(*this);
@@ -1887,6 +1903,11 @@ void QBDatabaseObject::commitChangesToOriginalDatabaseManager()
     if (deleted_ || !databaseManager_)
         return;
     QBDatabaseManager* original = databaseManager_->originalDatabaseManager();
-    if (original && !original->objectWithID(ID_))
-        setOriginalObject(importInDatabaseManager(original));
+    if (!original)
+        return;
+    // The lookup's place registers the new row: its ID is hashed once.
+    QBObjectRegistry::Place place;
+    const QBDatabaseObject* held = original->objects().objectForKey(QStringView(ID_), place);
+    if (!held || held->isDeleted())
+        setOriginalObject(importInDatabaseManager(original, place));
 }
