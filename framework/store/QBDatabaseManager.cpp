@@ -1171,7 +1171,11 @@ bool QBDatabaseManager::sortSaveCandidate(QBDatabaseObject* object)
     object->saveCandidate_ = false;
     if (!object->hasPendingSave())
         return false;
-    if (objects_.objectForKey(QStringView(object->ID())) == object)
+    // Registered under its ID exactly while in its class's list (both change together in
+    // registerObject and unregisterObject): no lookup of the ID.
+    const bool registered = object->classIndexPosition_ >= 0;
+    Q_ASSERT(registered == (objects_.objectForKey(QStringView(object->ID())) == object));
+    if (registered)
         return true;
     addSaveCandidate(object); // not registered under its ID: looked at again next time
     return false;

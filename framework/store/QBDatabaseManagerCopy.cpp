@@ -25,6 +25,45 @@ Factories& factories()
     return instance;
 }
 
+using Prioritized = std::vector<std::pair<quint64, QBDatabaseObject*>>;
+
+// The entries by priority, equal ones in their order. Each class has one priority, so few
+// occur: the entries are counted out by priority in one pass (a sort compared them some
+// twenty times each). Many priorities are sorted.
+void sortByPriority(Prioritized& entries)
+{
+    constexpr size_t fewPriorities = 16;
+    std::vector<quint64> priorities;
+    std::vector<size_t> rankOfEntry(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const quint64 priority = entries[i].first;
+        const auto found = std::find(priorities.begin(), priorities.end(), priority);
+        if (found == priorities.end() && priorities.size() == fewPriorities) {
+            std::stable_sort(entries.begin(), entries.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            return;
+        }
+        rankOfEntry[i] = size_t(found - priorities.begin());
+        if (found == priorities.end())
+            priorities.push_back(priority);
+    }
+    // Where each priority's entries start, the lowest first.
+    std::vector<size_t> order(priorities.size());
+    for (size_t rank = 0; rank < order.size(); ++rank)
+        order[rank] = rank;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return priorities[a] < priorities[b]; });
+    std::vector<size_t> next(priorities.size(), 0);
+    for (size_t rank : rankOfEntry)
+        ++next[rank];
+    size_t start = 0;
+    for (size_t rank : order)
+        start += std::exchange(next[rank], start);
+    Prioritized sorted(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        sorted[next[rankOfEntry[i]]++] = entries[i];
+    entries.swap(sorted);
+}
+
 } // namespace
 
 void QBDatabaseManagerCopyDetail::registerFactory(std::type_index type, Factory factory)
@@ -80,7 +119,7 @@ void commitChangesToOriginalDatabaseManager(QBDatabaseManager& copy)
     // Objects the copy left as they were write nothing: only the others are sorted, each
     // by its priority read once. Lower priorities (currencies, categories, accounts) go
     // before what refers to them; equal ones keep their creation order.
-    std::vector<std::pair<quint64, QBDatabaseObject*>> changed;
+    Prioritized changed;
     qsizetype made = 0;
     for (QBDatabaseObject* object : copy.allObjects()) {
         if (object->hasChangesToCommit()) {
@@ -91,8 +130,7 @@ void commitChangesToOriginalDatabaseManager(QBDatabaseManager& copy)
     }
     // Objects made in the copy become new objects of the original: its registry grows once.
     copy.originalDatabaseManager()->reserveObjects(made);
-    std::stable_sort(changed.begin(), changed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    sortByPriority(changed);
     for (const auto& entry : changed)
         entry.second->commitChangesToOriginalDatabaseManager();
     copy.originalDatabaseManager()->removeAllObjectRequests();

@@ -19,6 +19,7 @@
 #include "platform/QBKeyedUnarchiver.h"
 #include "platform/QBLogging.h"
 #include "platform/QBWeakPointer.h"
+#include "store/QBASCIINarrowing.h"
 #include "store/QBDatabaseManager.h"
 #include "store/QBDatabaseManagerCopyTask.h"
 #include "store/QBDatabaseQuery.h"
@@ -227,11 +228,12 @@ public:
 
     void begin()
     {
-        std::swap(bytes_, scratch());
+        scratch_ = &scratch();
+        std::swap(bytes_, *scratch_);
         bytes_.clear();
     }
     // Gives the buffer back for the next row.
-    void end() { std::swap(scratch(), bytes_); }
+    void end() { std::swap(*scratch_, bytes_); }
     const Bytes& bytes() const { return bytes_; }
     std::vector<std::pair<const QBStoredColumn*, QVariant>>& byName() { return byName_; }
 
@@ -247,24 +249,20 @@ public:
         out[1] = char(qint8(value));
     }
     void appendReal(double value) { appendNumber(Real, value); }
-    void appendText(const QString& value)
+    // Most texts a row binds are null (the empty optional fields): that case stays in the caller.
+    [[gnu::always_inline]] void appendText(const QString& value)
     {
-        if (value.isNull()) {
+        if (value.isNull())
             appendNull();
-            return;
-        }
+        else
+            appendPresentText(value);
+    }
+    [[gnu::noinline]] void appendPresentText(const QString& value)
+    {
         // One pass for the common ASCII text: its kind, length and bytes written at once.
         const size_t at = bytes_.size();
-        const qsizetype length = value.size();
-        char* out = extendText(size_t(length));
-        const QChar* units = value.constData();
-        char16_t high = 0;
-        for (qsizetype i = 0; i < length; ++i) {
-            const char16_t unit = units[i].unicode();
-            high |= unit;
-            out[i] = char(unit);
-        }
-        if (high < 0x80)
+        const auto length = size_t(value.size());
+        if (QB::narrowASCII(QStringView(value).utf16(), length, extendText(length)))
             return;
         bytes_.shrink(at);
         const size_t start = beginBytes(Text);
@@ -315,17 +313,11 @@ private:
     // Most stored texts are ASCII: their UTF-16 units are their bytes.
     void appendUTF8(const QString& value)
     {
-        const qsizetype length = value.size();
-        const QChar* units = value.constData();
-        char16_t high = 0;
-        for (qsizetype i = 0; i < length; ++i)
-            high |= units[i].unicode();
-        if (high < 0x80) {
-            char* out = bytes_.extend(size_t(length));
-            for (qsizetype i = 0; i < length; ++i)
-                out[i] = char(units[i].unicode());
+        const size_t at = bytes_.size();
+        const auto length = size_t(value.size());
+        if (QB::narrowASCII(QStringView(value).utf16(), length, bytes_.extend(length)))
             return;
-        }
+        bytes_.shrink(at);
         const QByteArray utf8 = value.toUtf8();
         bytes_.append(utf8.constData(), size_t(utf8.size()));
     }
@@ -366,6 +358,7 @@ private:
     }
 
     Bytes bytes_;
+    Bytes* scratch_ = nullptr; // the thread's buffer, reached once a row
     std::vector<std::pair<const QBStoredColumn*, QVariant>> byName_;
 };
 
@@ -622,9 +615,14 @@ std::vector<ColumnBind> columnBindsOf(const QBStoredClass& cls)
 template <class Plan, auto makePlan, class... Context>
 const Plan& planOfClass(const QBStoredClass& cls, const Context&... context)
 {
-    thread_local std::vector<std::pair<const QBStoredClass*, std::unique_ptr<const Plan>>> resolved;
-    thread_local size_t last = 0;
-    thread_local size_t previous = 0;
+    // One thread-local block: each thread-local of a shared library costs a call to reach.
+    struct Plans {
+        std::vector<std::pair<const QBStoredClass*, std::unique_ptr<const Plan>>> resolved;
+        size_t last = 0;
+        size_t previous = 0;
+    };
+    thread_local Plans plans;
+    auto& [resolved, last, previous] = plans;
     if (last < resolved.size() && resolved[last].first == &cls)
         return *resolved[last].second;
     if (previous < resolved.size() && resolved[previous].first == &cls) {
@@ -698,7 +696,11 @@ bool appendBoundColumn(QBBoundRow& row, const ColumnBind& bind, const QBDatabase
         const QBRuntimeObject* referenced = property->getObject(object);
         const QBDatabaseObject* stored
             = referenced ? asDatabaseObject(const_cast<QBRuntimeObject*>(referenced)) : nullptr;
-        row.appendText(stored ? stored->ID() : QString());
+        // The ID itself, not a copy of it (a count taken and given back per reference).
+        if (stored)
+            row.appendText(stored->ID());
+        else
+            row.appendNull();
         return true;
     }
     case ColumnBind::Variant:
@@ -823,7 +825,16 @@ QBDatabaseObject* QBDatabaseObject::adopt(std::unique_ptr<QBDatabaseObject> made
 
 QBDatabaseObject* QBDatabaseObject::adoptAsNew(std::unique_ptr<QBDatabaseObject> made)
 {
-    QBDatabaseObject* object = adopt(std::move(made));
+    return registeredAsNew(adopt(std::move(made)));
+}
+
+QBDatabaseObject* QBDatabaseObject::adoptAsNew(std::unique_ptr<QBDatabaseObject> made, const QBObjectRegistry::Place& place)
+{
+    return registeredAsNew(adopt(std::move(made), place));
+}
+
+QBDatabaseObject* QBDatabaseObject::registeredAsNew(QBDatabaseObject* object)
+{
     object->registerUndo([object]() { object->deleteObject(); });
     return object;
 }
@@ -928,11 +939,18 @@ QBDatabaseObject* QBDatabaseObject::copyInDatabaseManager(QBDatabaseManager* man
 
 QBDatabaseObject* QBDatabaseObject::importInDatabaseManager(QBDatabaseManager* manager)
 {
+    // The registry's slot for the ID arrives while the counterpart is made.
+    return importInDatabaseManager(manager, manager ? manager->objects().prefetch(QStringView(ID_))
+                                                    : QBObjectRegistry::Place());
+}
+
+QBDatabaseObject* QBDatabaseObject::importInDatabaseManager(QBDatabaseManager* manager, const QBObjectRegistry::Place& place)
+{
     std::unique_ptr<QBDatabaseObject> made = counterpartIn(manager);
     if (!made)
         return nullptr;
     made->beingImported_ = true;
-    QBDatabaseObject* object = adoptAsNew(std::move(made));
+    QBDatabaseObject* object = adoptAsNew(std::move(made), place);
     {
         LoadingScope loading(object);
         object->takeValuesFrom(*this);
@@ -1887,6 +1905,11 @@ void QBDatabaseObject::commitChangesToOriginalDatabaseManager()
     if (deleted_ || !databaseManager_)
         return;
     QBDatabaseManager* original = databaseManager_->originalDatabaseManager();
-    if (original && !original->objectWithID(ID_))
-        setOriginalObject(importInDatabaseManager(original));
+    if (!original)
+        return;
+    // The lookup's place registers the new row: its ID is hashed once.
+    QBObjectRegistry::Place place;
+    const QBDatabaseObject* held = original->objects().objectForKey(QStringView(ID_), place);
+    if (!held || held->isDeleted())
+        setOriginalObject(importInDatabaseManager(original, place));
 }

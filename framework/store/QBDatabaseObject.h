@@ -94,6 +94,9 @@ public:
     QBDatabaseObject* copyInDatabaseManager(QBDatabaseManager* manager, const QBObjectRegistry::Place& place);
     // This object's identity and fields in another manager, as a new row.
     QBDatabaseObject* importInDatabaseManager(QBDatabaseManager* manager);
+    // The same for a caller that looked this object's ID up in the manager's registry at
+    // place: the new row is registered there without a second hash.
+    QBDatabaseObject* importInDatabaseManager(QBDatabaseManager* manager, const QBObjectRegistry::Place& place);
 
     // A copy made through a keyed archive: a new object (new ID, no row)
     // registered in the manager, with a copy of every object it encodes (its
@@ -317,6 +320,9 @@ private:
     static QBDatabaseObject* adopt(std::unique_ptr<QBDatabaseObject> made, const QBObjectRegistry::Place& place);
     // As adopt, for an object that did not exist before: undoing deletes it again.
     static QBDatabaseObject* adoptAsNew(std::unique_ptr<QBDatabaseObject> made);
+    static QBDatabaseObject* adoptAsNew(std::unique_ptr<QBDatabaseObject> made, const QBObjectRegistry::Place& place);
+    // Records the undo that deletes a new object again.
+    static QBDatabaseObject* registeredAsNew(QBDatabaseObject* object);
     void setValueForColumn(const QBStoredColumn& column, const QVariant& value);
     void setValueForColumn(const QBStoredColumn& column, const QBProperty* property, const QVariant& value);
     QVariant valueForColumn(const QBStoredColumn& column) const;

@@ -11,6 +11,7 @@
 #endif
 
 #include "foundation/QBTaggedPointerTable.h"
+#include "store/QBASCIINarrowing.h"
 #include "store/QBDatabaseObject.h"
 
 namespace {
@@ -73,14 +74,7 @@ quint64 QBObjectRegistry::hashOf(QStringView ID)
     // The stored IDs are ASCII: narrowed on the stack, they are their UTF-8 bytes.
     if (ID.size() <= shortID) {
         char narrow[shortID];
-        const char16_t* units = ID.utf16();
-        // Or-ed together rather than tested one by one, so that the loop vectorizes.
-        char16_t all = 0;
-        for (qsizetype i = 0; i < ID.size(); ++i) {
-            all |= units[i];
-            narrow[i] = char(units[i]);
-        }
-        if (all < 0x80)
+        if (QB::narrowASCII(ID.utf16(), size_t(ID.size()), narrow))
             return hashBytes(narrow, size_t(ID.size()));
     }
     const QByteArray bytes = ID.toUtf8();
