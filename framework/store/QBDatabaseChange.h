@@ -7,9 +7,10 @@
 #include "store/QBDatabaseBinder.h"
 
 class QBDatabaseObject;
+class QBStoredClass;
 
 // One pending write of a save: the statement, its binder and, for an
-// INSERT, the object that receives the new row id.
+// INSERT, the object that receives the new row id (for an UPDATE, its class).
 //
 // A save of many objects holds one change per written row in one list, made
 // while the memory freed just before (a closed import's scratch copy, say) lies
@@ -24,6 +25,10 @@ public:
 
     QBDatabaseObject* object() const { return d_->object; }
     void setObject(QBDatabaseObject* object) { d_->object = object; }
+    // For the UPDATE of a stored row, its class: the save may write the row through
+    // the class's key-keeping update (QBKeyKeepingUpdates) instead.
+    const QBStoredClass* updatedClass() const { return d_->updatedClass; }
+    void setUpdatedClass(const QBStoredClass* cls) { d_->updatedClass = cls; }
     const QString& sql() const { return d_->sql; }
     const QBDatabaseBinder& prepareBlock() const { return d_->prepareBlock; }
 
@@ -37,6 +42,7 @@ private:
         {
         }
         QBDatabaseObject* object = nullptr;
+        const QBStoredClass* updatedClass = nullptr;
         // The object's state before the change was computed, so that a failed
         // save can put it back and the next save writes the object again.
         QBDatabaseObject* restoreObject = nullptr;

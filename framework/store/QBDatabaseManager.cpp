@@ -31,6 +31,7 @@
 #include "store/QBDatabaseChangesSnapshot.h"
 #include "store/QBDatabaseSchema.h"
 #include "store/QBDeferredIndexes.h"
+#include "store/QBKeyKeepingUpdates.h"
 #include "store/QBSaveCacheRoom.h"
 #include "store/QBDocumentSynchronizationHandler.h"
 #include "store/QBPluginsManager.h"
@@ -1348,24 +1349,41 @@ bool QBDatabaseManager::executeChanges(const QList<QBDatabaseChange>& changes, Q
         if (sqlite3_get_autocommit(database()))
             messages.append(QStringLiteral("The save's transaction ended before its first statement"));
         QBSaveStatements statements(*this);
-        for (const QBDatabaseChange& change : changes) {
-            if (!messages.isEmpty() && sqlite3_get_autocommit(database()))
-                break;
+        QBKeyKeepingUpdates keyKeepingUpdates(database());
+        auto step = [&](QBSaveStatements::Statement& statement, const QBDatabaseChange& change) {
             QBError stepError;
-            QBSaveStatements::Statement* statement = statements.statementFor(change.sql(), &stepError);
-            if (!statement) {
-                if (!messages.contains(stepError.message()))
-                    messages.append(stepError.message());
-                continue;
-            }
-            QBDatabaseQuery& query = *statement->query;
+            QBDatabaseQuery& query = *statement.query;
             if (change.prepareBlock())
                 change.prepareBlock()(query);
             const bool executed = stepUpdate(query, &stepError);
-            statement->stepped = true;
+            statement.stepped = true;
             if (!executed) {
                 messages.append(stepError.message());
-                QBSaveStatements::discard(*statement);
+                QBSaveStatements::discard(statement);
+            }
+            return executed;
+        };
+        for (const QBDatabaseChange& change : changes) {
+            if (!messages.isEmpty() && sqlite3_get_autocommit(database()))
+                break;
+            // An updated row that keeps its index keys is written without them; the
+            // key-keeping update leaves a row whose keys changed to the full one.
+            const QString* keyKeeping = change.updatedClass() ? &keyKeepingUpdates.textFor(*change.updatedClass()) : nullptr;
+            QBSaveStatements::Statement* keeping
+                = keyKeeping && !keyKeeping->isEmpty() ? statements.statementFor(*keyKeeping, nullptr) : nullptr;
+            bool executed = false;
+            QBSaveStatements::Statement* statement = nullptr;
+            if (keeping)
+                executed = step(*keeping, change);
+            if (!keeping || (executed && sqlite3_changes(database()) == 0)) {
+                QBError prepareError;
+                statement = statements.statementFor(change.sql(), &prepareError);
+                if (!statement) {
+                    if (!messages.contains(prepareError.message()))
+                        messages.append(prepareError.message());
+                    continue;
+                }
+                executed = step(*statement, change);
             }
             // SQLite ends the transaction itself on some failures (a
             // ROLLBACK raised by a trigger or conflict clause, I/O, memory,
@@ -1375,7 +1393,7 @@ bool QBDatabaseManager::executeChanges(const QList<QBDatabaseChange>& changes, Q
                     messages.append(QStringLiteral("The save's transaction ended before its last statement"));
                 break;
             }
-            if (executed && change.object() && statement->inserts)
+            if (executed && statement && change.object() && statement->inserts)
                 inserted.emplace_back(change.object(), sqlite3_last_insert_rowid(database()));
         }
         if (messages.isEmpty() && !indexes.rebuild(&failure))

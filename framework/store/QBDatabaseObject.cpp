@@ -1150,13 +1150,15 @@ void QBDatabaseObject::appendChanges(QList<QBDatabaseChange>& changes)
     } else if (modificationsCount_ != 0) {
         const qint64 sqlID = sqlID_;
         QBDatabaseBinder binder = prepareBlock();
-        changes.append(QBDatabaseChange(updateStatement(cls), [sqlID, binder = std::move(binder)](QBDatabaseQuery& query) {
+        QBDatabaseChange change(updateStatement(cls), [sqlID, binder = std::move(binder)](QBDatabaseQuery& query) {
             static const int sqlIDKey = 0;
             const std::vector<int>& indexes
                 = query.indexesForParameters(&sqlIDKey, [] { return QStringList{QStringLiteral("sqlID")}; });
             query.setInt64(sqlID, indexes[0]);
             binder(query);
-        }));
+        });
+        change.setUpdatedClass(&cls);
+        changes.append(std::move(change));
     }
     if (modificationsCount_ != 0)
         modificationsCount_ = 0;

@@ -547,6 +547,35 @@ TEST_F(DatabaseManagerTest, ASaveGivesTheConnectionsCacheSettingBackSucceededOrF
     EXPECT_EQ(cacheSize(), -200000);
 }
 
+// Updated rows that keep their index keys are written without them, the others with
+// them: either way the file holds each row as set, and each index finds it.
+TEST_F(DatabaseManagerTest, UpdatedRowsKeepingOrChangingTheirIndexKeysAreFoundByEveryIndex)
+{
+    makeDocument();
+    auto manager = openTest();
+    ASSERT_TRUE(manager);
+    TestItem* a = named(*manager, "A");
+    TestItem* b = named(*manager, "B");
+    TestItem* c = named(*manager, "C");
+    ASSERT_TRUE(a && b && c);
+    a->setAmount(QBDecimal::fromString(u"5")); // keys kept: parent B, name A
+    b->setParent(c);                            // key from none to C
+    c->setName("D");                            // key changed, parent none kept
+    QBError error;
+    ASSERT_TRUE(saveAll(*manager, &error)) << error.message().toStdString();
+    a->setParent(nullptr); // key from B to none
+    ASSERT_TRUE(saveAll(*manager, &error)) << error.message().toStdString();
+    const QString bID = b->ID(), cID = c->ID();
+    manager.reset();
+
+    EXPECT_EQ(scalar("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(scalar("SELECT amount FROM TestItem WHERE name = 'A'"), "5");
+    EXPECT_EQ(scalar("SELECT group_concat(name) FROM TestItem INDEXED BY TestItemParent WHERE parent IS NULL"), "A,D");
+    EXPECT_EQ(scalar(QStringLiteral("SELECT name FROM TestItem INDEXED BY TestItemParent WHERE parent = '%1'").arg(cID)), "B");
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM TestItem INDEXED BY TestItemParent WHERE parent = '%1'").arg(bID)), "0");
+    EXPECT_EQ(scalar("SELECT group_concat(name) FROM TestItem INDEXED BY TestItemName WHERE name > ''"), "A,B,D");
+}
+
 TEST_F(DatabaseManagerTest, AnIndexWordedOtherwiseOrInUseIsKeptUpRowByRow)
 {
     makeDocument();
