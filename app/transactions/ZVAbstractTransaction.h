@@ -352,6 +352,9 @@ public:
         static bool isActive() { return current() != nullptr; }
         // The manager's completion set for the key, through the live batch's sets.
         static QBCountedSet* completionsSet(QBDatabaseManager* manager, const QString& key);
+        // The manager's sets of the name, comment, payee and type, in that order, found together
+        // outside a batch (none for a manager that keeps no sets).
+        static std::array<QBCountedSet*, 4> textCompletionsSets(QBDatabaseManager* manager);
 
     private:
         friend class ZVAbstractTransaction;
