@@ -705,7 +705,8 @@ void ZVTransaction::takeValuesFrom(const QBDatabaseObject& source)
     }
     setScheduledTransaction(lookUp(row->connections().scheduledTransaction));
     // The account found is the original of the source's, of its class.
-    const std::type_info* accountClass = row->account() ? &typeid(*row->account()) : &typeid(ZVAbstractAccount);
+    const ZVAbstractAccount* sourceAccount = row->account();
+    const std::type_info* accountClass = sourceAccount ? &typeid(*sourceAccount) : &typeid(ZVAbstractAccount);
     const auto join = [accountClass](ZVTransaction* imported, QBDatabaseObject* found) {
         auto* account = QB::dynamicCastExpecting<ZVAbstractAccount>(found, *accountClass);
         if (account && !account->isDeleted())
@@ -717,6 +718,11 @@ void ZVTransaction::takeValuesFrom(const QBDatabaseObject& source)
     // account at once, as the request would, without a watch and a queued block.
     const QString accountID = IDOf(row->account());
     if (QBDatabaseObject* found = accountID.isEmpty() ? nullptr : manager->objects().objectForKey(QStringView(accountID))) {
+        // A copy's account holds what its original will once the commit is in: the
+        // original's set grows once for them all.
+        if (found == sourceAccount->originalObject())
+            if (auto* account = QB::dynamicCastExpecting<ZVAbstractAccount>(found, *accountClass))
+                account->reserveTransactions(sourceAccount->rawTransactions().size());
         join(this, found);
         return;
     }
