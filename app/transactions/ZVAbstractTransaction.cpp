@@ -2225,8 +2225,10 @@ void ZVAbstractTransaction::takeValuesFrom(const QBDatabaseObject& source)
     // Copies and imports take from a source of this very class. Its plain columns come first,
     // ahead of the generic copy's (a subclass's), as they are declared.
     const auto* transaction = QB::dynamicCastExpecting<const ZVAbstractTransaction>(&source, typeid(*this));
-    if (transaction && &source.objectClass() == &objectClass())
+    if (transaction && &source.objectClass() == &objectClass()) {
         takeColumnsFrom(*transaction);
+        takeOwnColumnsFrom(*transaction);
+    }
     QBDatabaseObject::takeValuesFrom(source);
     if (!transaction)
         return;

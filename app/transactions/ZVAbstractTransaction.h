@@ -384,6 +384,9 @@ public:
     const QStringList& columnsTakenByClass() const override;
 
 protected:
+    // A subclass's own plain columns from a source of its very class, taken right after
+    // this class's and ahead of the generic copy's (see columnsTakenByClass).
+    virtual void takeOwnColumnsFrom(const ZVAbstractTransaction&) {}
 
     // Adds or removes the texts counted by the completion sets.
     // A name's transaction is watched by its completion set unless it outlives the set.

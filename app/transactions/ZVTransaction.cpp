@@ -680,6 +680,23 @@ void ZVTransaction::readColumns(QBDatabaseResultSet& row)
     }
 }
 
+const QStringList& ZVTransaction::columnsTakenByClass() const
+{
+    static const QStringList columns = ZVAbstractTransaction::columnsTakenByClass()
+                                       + QStringList{QStringLiteral("occurrence"), QStringLiteral("status"),
+                                                     QStringLiteral("externalID")};
+    return columns;
+}
+
+void ZVTransaction::takeOwnColumnsFrom(const ZVAbstractTransaction& source)
+{
+    // Called for a source of this very class only.
+    const auto& row = static_cast<const ZVTransaction&>(source);
+    setOccurrence(row.occurrence());
+    setStatus(row.status());
+    setExternalID(row.externalID());
+}
+
 void ZVTransaction::takeValuesFrom(const QBDatabaseObject& source)
 {
     ZVAbstractTransaction::takeValuesFrom(source);
