@@ -246,6 +246,12 @@ void ZVAbstractAccount::addTransactions(const QSet<ZVTransaction*>& transactions
     addNewTransactions(added);
 }
 
+void ZVAbstractAccount::reserveTransactions(qsizetype count)
+{
+    if (count > transactions_.capacity())
+        transactions_.reserve(count);
+}
+
 void ZVAbstractAccount::addTransaction(ZVTransaction* transaction)
 {
     if (transaction && !transactions_.contains(transaction))

@@ -97,6 +97,8 @@ public:
     // (one per transaction an import books).
     virtual void addTransaction(ZVTransaction* transaction);
     virtual void removeTransactions(const QSet<ZVTransaction*>& transactions);
+    // Room in the set for at least count transactions, so that a batch about to join grows it once.
+    void reserveTransactions(qsizetype count);
 
     // The names of the enclosing groups from the top down and this name,
     // joined by " : ".

@@ -487,6 +487,18 @@ void ZVAbstractTransaction::updateCompletion(const QString& key, const QString& 
 
 void ZVAbstractTransaction::addCompletions(QBCountedSet::Represented kind)
 {
+    if (isDeleted())
+        return;
+    // A commit counts every transaction it takes: outside a batch the four sets are found at once.
+    if (!SplitsLoadingBatch::isActive()) {
+        const std::array<QBCountedSet*, 4> sets = SplitsLoadingBatch::textCompletionsSets(databaseManager());
+        const std::array<const QString*, 4> texts{&name_, &comment_, &payee_, &type_};
+        for (size_t i = 0; i < sets.size(); ++i) {
+            if (sets[i] && !texts[i]->isEmpty())
+                sets[i]->addObject(*texts[i], i == 0 ? this : nullptr, i == 0 ? kind : QBCountedSet::Represented::Watched);
+        }
+        return;
+    }
     updateCompletion(NameCompletionsKey, QString(), name_, this, kind);
     updateCompletion(CommentCompletionsKey, QString(), comment_, nullptr);
     updateCompletion(PayeeCompletionsKey, QString(), payee_, nullptr);
@@ -1892,6 +1904,27 @@ QBCountedSet* ZVAbstractTransaction::SplitsLoadingBatch::completionsSet(QBDataba
     return batch ? batch->completionsSets_.setFor(manager, key) : recentCompletionsSet(manager, key);
 }
 
+std::array<QBCountedSet*, 4> ZVAbstractTransaction::SplitsLoadingBatch::textCompletionsSets(QBDatabaseManager* manager)
+{
+    if (!manager || !manager->document() || manager->isReadOnly())
+        return {};
+    // A manager's sets die with it, together: the name set's lifetime tells the four still alive.
+    struct Recent {
+        const QBDatabaseManager* manager = nullptr;
+        std::array<QBCountedSet*, 4> sets{};
+        std::weak_ptr<const int> lifetime;
+    };
+    thread_local Recent recent;
+    Recent& found = recent; // one look-up of the thread's own
+    if (found.manager != manager || found.lifetime.expired()) {
+        found.sets = {manager->completionsSet(NameCompletionsKey), manager->completionsSet(CommentCompletionsKey),
+                      manager->completionsSet(PayeeCompletionsKey), manager->completionsSet(TypeCompletionsKey)};
+        found.manager = manager;
+        found.lifetime = found.sets[0] ? found.sets[0]->lifetime() : std::weak_ptr<const int>();
+    }
+    return found.sets;
+}
+
 void ZVAbstractTransaction::SplitsLoadingBatch::end()
 {
     if (ended_)
@@ -2192,8 +2225,10 @@ void ZVAbstractTransaction::takeValuesFrom(const QBDatabaseObject& source)
     // Copies and imports take from a source of this very class. Its plain columns come first,
     // ahead of the generic copy's (a subclass's), as they are declared.
     const auto* transaction = QB::dynamicCastExpecting<const ZVAbstractTransaction>(&source, typeid(*this));
-    if (transaction && &source.objectClass() == &objectClass())
+    if (transaction && &source.objectClass() == &objectClass()) {
         takeColumnsFrom(*transaction);
+        takeOwnColumnsFrom(*transaction);
+    }
     QBDatabaseObject::takeValuesFrom(source);
     if (!transaction)
         return;

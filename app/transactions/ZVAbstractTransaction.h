@@ -352,6 +352,9 @@ public:
         static bool isActive() { return current() != nullptr; }
         // The manager's completion set for the key, through the live batch's sets.
         static QBCountedSet* completionsSet(QBDatabaseManager* manager, const QString& key);
+        // The manager's sets of the name, comment, payee and type, in that order, found together
+        // outside a batch (none for a manager that keeps no sets).
+        static std::array<QBCountedSet*, 4> textCompletionsSets(QBDatabaseManager* manager);
 
     private:
         friend class ZVAbstractTransaction;
@@ -381,6 +384,9 @@ public:
     const QStringList& columnsTakenByClass() const override;
 
 protected:
+    // A subclass's own plain columns from a source of its very class, taken right after
+    // this class's and ahead of the generic copy's (see columnsTakenByClass).
+    virtual void takeOwnColumnsFrom(const ZVAbstractTransaction&) {}
 
     // Adds or removes the texts counted by the completion sets.
     // A name's transaction is watched by its completion set unless it outlives the set.

@@ -680,6 +680,23 @@ void ZVTransaction::readColumns(QBDatabaseResultSet& row)
     }
 }
 
+const QStringList& ZVTransaction::columnsTakenByClass() const
+{
+    static const QStringList columns = ZVAbstractTransaction::columnsTakenByClass()
+                                       + QStringList{QStringLiteral("occurrence"), QStringLiteral("status"),
+                                                     QStringLiteral("externalID")};
+    return columns;
+}
+
+void ZVTransaction::takeOwnColumnsFrom(const ZVAbstractTransaction& source)
+{
+    // Called for a source of this very class only.
+    const auto& row = static_cast<const ZVTransaction&>(source);
+    setOccurrence(row.occurrence());
+    setStatus(row.status());
+    setExternalID(row.externalID());
+}
+
 void ZVTransaction::takeValuesFrom(const QBDatabaseObject& source)
 {
     ZVAbstractTransaction::takeValuesFrom(source);
@@ -705,7 +722,8 @@ void ZVTransaction::takeValuesFrom(const QBDatabaseObject& source)
     }
     setScheduledTransaction(lookUp(row->connections().scheduledTransaction));
     // The account found is the original of the source's, of its class.
-    const std::type_info* accountClass = row->account() ? &typeid(*row->account()) : &typeid(ZVAbstractAccount);
+    const ZVAbstractAccount* sourceAccount = row->account();
+    const std::type_info* accountClass = sourceAccount ? &typeid(*sourceAccount) : &typeid(ZVAbstractAccount);
     const auto join = [accountClass](ZVTransaction* imported, QBDatabaseObject* found) {
         auto* account = QB::dynamicCastExpecting<ZVAbstractAccount>(found, *accountClass);
         if (account && !account->isDeleted())
@@ -717,6 +735,11 @@ void ZVTransaction::takeValuesFrom(const QBDatabaseObject& source)
     // account at once, as the request would, without a watch and a queued block.
     const QString accountID = IDOf(row->account());
     if (QBDatabaseObject* found = accountID.isEmpty() ? nullptr : manager->objects().objectForKey(QStringView(accountID))) {
+        // A copy's account holds what its original will once the commit is in: the
+        // original's set grows once for them all.
+        if (found == sourceAccount->originalObject())
+            if (auto* account = QB::dynamicCastExpecting<ZVAbstractAccount>(found, *accountClass))
+                account->reserveTransactions(sourceAccount->rawTransactions().size());
         join(this, found);
         return;
     }

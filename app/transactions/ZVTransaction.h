@@ -102,9 +102,12 @@ public:
     bool shouldCreateIfMissing() const override;
     bool shouldSynchronizeProperties() const override { return !isReadOnly(); }
     QBSynchronizationChangeList compareWithObject(QBDatabaseObject* other) override;
+    const QStringList& columnsTakenByClass() const override;
 
 protected:
     void amountsDidChange() override { amountDidChange(); }
+    // The occurrence, status and external ID, each through its setter in declaration order.
+    void takeOwnColumnsFrom(const ZVAbstractTransaction& source) override;
     void awakeFromCreation() override;
     void readColumns(QBDatabaseResultSet& row) override;
     void takeValuesFrom(const QBDatabaseObject& source) override;

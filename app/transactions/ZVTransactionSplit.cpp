@@ -5,6 +5,7 @@
 
 #include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVLedgerDependents.h"
+#include "foundation/QBDynamicCast.h"
 #include "foundation/QBObjectSlab.h"
 #include "library/ZVLibrary.h"
 #include "store/QBDatabaseManager.h"
@@ -172,7 +173,7 @@ void ZVTransactionSplit::setBudgetItemPeriod(ZVSplitBudgetPeriod* period)
 
 void ZVTransactionSplit::amountDidChange()
 {
-    auto* row = dynamic_cast<ZVTransaction*>(transaction());
+    auto* row = QB::dynamicCastExpecting<ZVTransaction>(transaction());
     if (row && row->useSumOfSplits())
         row->amountDidChange();
     if (linkedSplit() && row && row->account())
@@ -241,7 +242,7 @@ void ZVTransactionSplit::askForRecomputation(bool scheduledTransactions) const
     if (scheduledTransactions)
         library->setNeedsComputeScheduledTransactions();
     // A remaining transaction's splits are never assigned (see ZVTransaction::amountDidChange).
-    const auto* row = dynamic_cast<const ZVTransaction*>(transaction());
+    const auto* row = QB::dynamicCastExpecting<const ZVTransaction>(transaction());
     if (row && row->budgetItemPeriod())
         return;
     ZVLedgerDependents::splitDidChange(this);

@@ -489,6 +489,39 @@ TEST_F(ZVTransactionTest, EachDocumentCountsTheTextsOfItsOwnTransactions)
     EXPECT_EQ(completions(key, "Rent"), loaded + 1);
 }
 
+// An imported transaction's four texts are counted in the document it joins: the sets found
+// for one document are never those of another opened after it.
+TEST_F(ZVTransactionTest, AnImportedTransactionsTextsAreCountedInTheDocumentItJoins)
+{
+    ZVTransaction* transaction = addTransaction("Rent");
+    transaction->setComment("March");
+    transaction->setPayee("Landlord");
+    transaction->setType("Check");
+    const struct {
+        QString key;
+        QString text;
+    } cases[] = {
+        {ZVAbstractTransaction::NameCompletionsKey, "Rent"},
+        {ZVAbstractTransaction::CommentCompletionsKey, "March"},
+        {ZVAbstractTransaction::PayeeCompletionsKey, "Landlord"},
+        {ZVAbstractTransaction::TypeCompletionsKey, "Check"},
+    };
+    for (const QString& name : {QStringLiteral("first.zdb"), QStringLiteral("second.zdb")}) {
+        SCOPED_TRACE(name.toStdString());
+        auto other = openDocument(name);
+        ASSERT_TRUE(other);
+        account->importInDatabaseManager(other.get());
+        auto* imported = dynamic_cast<ZVTransaction*>(transaction->importInDatabaseManager(other.get()));
+        ASSERT_TRUE(imported);
+        for (const auto& entry : cases)
+            EXPECT_EQ(other->completionsSet(entry.key)->countForObject(entry.text), 1) << entry.key.toStdString();
+        EXPECT_EQ(other->completionsSet(ZVAbstractTransaction::NameCompletionsKey)->representedObjects("Rent"),
+                  QList<QBRuntimeObject*>{imported});
+    }
+    for (const auto& entry : cases)
+        EXPECT_EQ(completions(entry.key, entry.text), 1) << entry.key.toStdString();
+}
+
 // Deferred texts are grouped by their storage, equal texts in other storage
 // join the same group, and any other use of the set finds them added first.
 TEST_F(ZVTransactionTest, DeferredCompletionsAreAddedBeforeTheSetIsUsed)
