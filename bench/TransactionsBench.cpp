@@ -1,7 +1,7 @@
 // Opening a generated document of 10k, 100k and 1M transactions with two
 // splits each, over 50 accounts and 300 categories, beside a raw
 // sqlite3_step scan of every column of both tables (the floor); saving after
-// one edit and after adding 10k transactions. Reports the statements the
+// one edit, after adding 10k transactions and after changing 10k. Reports the statements the
 // open ran, the peak resident memory and the size of a transaction and a split. LoadedBytes reports the heap a
 // loaded row holds beside its bytes on disk (the pages of its table, without indexes), and apart the registry's
 // table, which a large document maps outside the heap (mappedBytesPerRow). ZV_KEEP_BENCH_FILES=1 keeps
@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QUuid>
+#include <chrono>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <map>
@@ -28,6 +29,7 @@
 #include "library/ZVLibrary.h"
 #include "transactions/ZVTransaction.h"
 #include "transactions/ZVTransactionSplit.h"
+#include "transactions/ZVTransactionStatus.h"
 
 namespace {
 
@@ -324,6 +326,70 @@ void SaveAfterAddingTenThousand(benchmark::State& state)
     }
 }
 
+// The floor of SaveAfterClearingTenThousand: the same rows' status set with one plain
+// UPDATE a row in one transaction, on a copy of the document as it was generated.
+double clearingFloorMs(qint64 transactions, qint64 every)
+{
+    const QString path = QDir::temp().filePath(QStringLiteral("TransactionsBench-floor-%1.zdb").arg(transactions));
+    QFile::remove(path);
+    QFile::copy(documentFor(transactions), path);
+    sqlite3* db = nullptr;
+    double elapsed = 0;
+    if (sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK) {
+        sqlite3_stmt* update = nullptr;
+        sqlite3_prepare_v2(db, "UPDATE ZVTransaction SET status = 'ZVTransactionStatus.ClearedStatus' WHERE sqlID = ?1", -1,
+                           &update, nullptr);
+        const auto start = std::chrono::steady_clock::now();
+        run(db, "BEGIN");
+        for (qint64 i = 0; update && i < 10000; ++i) {
+            sqlite3_bind_int64(update, 1, 1 + i * every);
+            sqlite3_step(update);
+            sqlite3_reset(update);
+        }
+        run(db, "COMMIT");
+        elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        sqlite3_finalize(update);
+    }
+    sqlite3_close(db);
+    QFile::remove(path);
+    return elapsed;
+}
+
+// Saving after 10k transactions spread over the document change their status (a
+// reconciliation, an edit of a selection): "floor_ms" beside it sets the same rows'
+// status with plain SQL.
+void SaveAfterClearingTenThousand(benchmark::State& state)
+{
+    const QString path = workingCopy(state.range(0));
+    BenchDocument document;
+    auto manager = openDocument(path, &document);
+    if (!manager) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    QList<ZVTransaction*> transactions;
+    for (QBDatabaseObject* object : manager->allObjects()) {
+        if (auto* transaction = dynamic_cast<ZVTransaction*>(object))
+            transactions.append(transaction);
+    }
+    const qint64 every = std::max<qint64>(1, transactions.size() / 10000);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const ZVTransactionStatus* status
+            = ++round % 2 ? ZVTransactionStatus::clearedStatus() : ZVTransactionStatus::createdStatus();
+        for (qsizetype i = 0; i < transactions.size() && i / every < 10000; i += every)
+            transactions[i]->setStatus(status);
+        state.ResumeTiming();
+        QBError error;
+        if (!manager->saveChanges(manager->computeChanges(), &error)) {
+            state.SkipWithError("save failed");
+            break;
+        }
+    }
+    state.counters["floor_ms"] = clearingFloorMs(state.range(0), every);
+}
+
 } // namespace
 
 BENCHMARK(RawScan)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -331,6 +397,7 @@ BENCHMARK(Open)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillise
 BENCHMARK(LoadedBytes)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(SaveAfterOneEdit)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(SaveAfterAddingTenThousand)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(SaveAfterClearingTenThousand)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv)
 {
