@@ -180,6 +180,16 @@ std::unique_ptr<ZVDatabaseManager> openDocument(const QString& path, BenchDocume
     return QBDatabaseManager::open<ZVDatabaseManager>(QUrl::fromLocalFile(path), document, false, false, &error);
 }
 
+// A fresh working copy of the document of state.range(0) transactions, open in document;
+// none, the bench skipped, when it cannot be opened.
+std::unique_ptr<ZVDatabaseManager> openWorkingCopy(benchmark::State& state, BenchDocument* document)
+{
+    auto manager = openDocument(workingCopy(state.range(0)), document);
+    if (!manager)
+        state.SkipWithError("open failed");
+    return manager;
+}
+
 void Open(benchmark::State& state)
 {
     const QString path = workingCopy(state.range(0));
@@ -272,13 +282,10 @@ void LoadedBytes(benchmark::State& state)
 
 void SaveAfterOneEdit(benchmark::State& state)
 {
-    const QString path = workingCopy(state.range(0));
     BenchDocument document;
-    auto manager = openDocument(path, &document);
-    if (!manager) {
-        state.SkipWithError("open failed");
+    auto manager = openWorkingCopy(state, &document);
+    if (!manager)
         return;
-    }
     ZVTransaction* edited = nullptr;
     for (QBDatabaseObject* object : manager->allObjects()) {
         if ((edited = dynamic_cast<ZVTransaction*>(object)))
@@ -299,13 +306,10 @@ void SaveAfterOneEdit(benchmark::State& state)
 
 void SaveAfterAddingTenThousand(benchmark::State& state)
 {
-    const QString path = workingCopy(state.range(0));
     BenchDocument document;
-    auto manager = openDocument(path, &document);
-    if (!manager) {
-        state.SkipWithError("open failed");
+    auto manager = openWorkingCopy(state, &document);
+    if (!manager)
         return;
-    }
     auto* account = dynamic_cast<ZVAbstractAccount*>(manager->library()->accounts().first());
     for (auto _ : state) {
         state.PauseTiming();
@@ -360,13 +364,10 @@ double clearingFloorMs(qint64 transactions, qint64 every)
 // status with plain SQL.
 void SaveAfterClearingTenThousand(benchmark::State& state)
 {
-    const QString path = workingCopy(state.range(0));
     BenchDocument document;
-    auto manager = openDocument(path, &document);
-    if (!manager) {
-        state.SkipWithError("open failed");
+    auto manager = openWorkingCopy(state, &document);
+    if (!manager)
         return;
-    }
     QList<ZVTransaction*> transactions;
     for (QBDatabaseObject* object : manager->allObjects()) {
         if (auto* transaction = dynamic_cast<ZVTransaction*>(object))
