@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <optional>
 #include <span>
@@ -87,6 +88,35 @@ qint64 msecsOf(const QDateTime& date)
     return date.isValid() ? date.toMSecsSinceEpoch() : Dated::NoDate;
 }
 
+// Sorts by instant, keeping the order of equal ones: a byte of the instant a pass, least
+// significant first, skipping the bytes all instants share (dates span a few decades: the
+// top three bytes seldom differ). Counting costs one pass for all bytes, against the
+// comparisons of a merge sort over a hundred thousand positions.
+void sortByInstant(std::vector<Dated>& dated)
+{
+    constexpr int Bytes = int(sizeof(qint64));
+    // Flipping the sign bit orders signed instants as unsigned ones; NoDate comes first.
+    const auto key = [](const Dated& item) { return quint64(item.msecs) ^ (quint64(1) << 63); };
+    std::vector<std::array<size_t, 256>> counts(Bytes, std::array<size_t, 256>{});
+    for (const Dated& item : dated) {
+        const quint64 bits = key(item);
+        for (int byte = 0; byte < Bytes; ++byte)
+            ++counts[size_t(byte)][(bits >> (8 * byte)) & 0xff];
+    }
+    std::vector<Dated> scratch(dated.size());
+    for (int byte = 0; byte < Bytes; ++byte) {
+        std::array<size_t, 256>& count = counts[size_t(byte)];
+        if (std::find(count.cbegin(), count.cend(), dated.size()) != count.cend())
+            continue;
+        size_t start = 0;
+        for (size_t& slot : count)
+            start += std::exchange(slot, start);
+        for (const Dated& item : dated)
+            scratch[count[(key(item) >> (8 * byte)) & 0xff]++] = item;
+        dated.swap(scratch);
+    }
+}
+
 // The items' positions in date order (stable), each date read once. The keys are small and
 // trivially moved, and items that come in order are only checked.
 template <class Items, class MsecsOf>
@@ -98,7 +128,7 @@ std::vector<Dated> positionsByDate(const Items& items, MsecsOf msecsOf)
         dated.push_back({at, msecsOf(items[at])});
     const auto before = [](const Dated& a, const Dated& b) { return a.msecs < b.msecs; };
     if (!std::is_sorted(dated.cbegin(), dated.cend(), before))
-        std::stable_sort(dated.begin(), dated.end(), before);
+        sortByInstant(dated);
     return dated;
 }
 
@@ -107,18 +137,35 @@ std::vector<Dated> positionsByDate(const Items& items, MsecsOf msecsOf)
 // lie in memory (the match visits them in date order). The ID is viewed in the transaction's
 // own text, which outlives the match: no reference count is touched.
 struct TransactionRecord {
+    static constexpr qint64 UnknownDay = std::numeric_limits<qint64>::min();
     ZVTransaction* transaction;
     qint64 msecs;
     QStringView externalID;
     QBDecimal amount;
     const ZVTransactionStatus* status;
+    // The calendar day in the user's time zone where the date tells it itself.
+    qint64 day = UnknownDay;
 
     static TransactionRecord of(ZVTransaction* transaction)
     {
-        return {transaction, msecsOf(transaction->date()), transaction->externalID(), transaction->amount(),
-                transaction->status()};
+        const QDateTime& date = transaction->date();
+        return {transaction, msecsOf(date), transaction->externalID(), transaction->amount(), transaction->status(),
+                localDayOf(date)};
+    }
+
+    // A date in local time is on its own day: no time zone conversion is needed. No date is day 0.
+    static qint64 localDayOf(const QDateTime& date)
+    {
+        if (!date.isValid())
+            return 0;
+        return date.timeSpec() == Qt::LocalTime ? date.date().toJulianDay() : UnknownDay;
     }
 };
+
+qint64 dayOf(const TransactionRecord& record, DayCache& calendar)
+{
+    return record.day != TransactionRecord::UnknownDay ? record.day : calendar.dayOfInstant(record.msecs);
+}
 
 // The transactions of the account that the document had before this session, in the
 // account's set order, each read in one pass. They lie scattered over the heap: each object
@@ -245,9 +292,9 @@ public:
             = positionsByDate(existing_, [](const TransactionRecord& record) { return record.msecs; });
         byExternalID_.reserve(qsizetype(existing_.size()));
         byAmount_.reserve(qsizetype(existing_.size()));
-        for (const auto& [position, msecs] : byDate) {
-            const TransactionRecord* record = &existing_[size_t(position)];
-            const Entry entry{record, msecs == Dated::NoDate ? 0 : days.dayOfInstant(msecs)};
+        for (const Dated& dated : byDate) {
+            const TransactionRecord* record = &existing_[size_t(dated.position)];
+            const Entry entry{record, dayOf(*record, days)};
             if (!record->externalID.isEmpty())
                 byExternalID_.add(record->externalID, entry);
             if (!record->amount.isNaN())
@@ -527,7 +574,7 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
     for (const std::shared_ptr<ZVImportedTransaction>& line : std::as_const(lines)) {
         ZVTransaction* created = line->transaction();
         lineTransactions.push_back(matching ? TransactionRecord::of(created)
-                                            : TransactionRecord{created, msecsOf(created->date()), {}, {}, nullptr});
+                                            : TransactionRecord{created, msecsOf(created->date()), {}, {}, nullptr, 0});
     }
     const std::vector<Dated> datedLines
         = positionsByDate(lineTransactions, [](const TransactionRecord& line) { return line.msecs; });
@@ -538,7 +585,7 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
         // In date order the lines' records lie scattered: each is fetched a few ahead.
         if (at + 8 < datedLines.size())
             __builtin_prefetch(lines.at(datedLines[at + 8].position).get());
-        const auto& [position, msecs] = datedLines[at];
+        const qsizetype position = datedLines[at].position;
         const std::shared_ptr<ZVImportedTransaction>& line = lines.at(position);
         if (progress && progress->isCancelled())
             return;
@@ -562,7 +609,7 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
             line->setAction(Action::importAction());
             continue;
         }
-        const qint64 day = msecs == Dated::NoDate ? 0 : calendar.dayOfInstant(msecs);
+        const qint64 day = dayOf(values, calendar);
         const auto inWindow = [&](qint64 other) { return !window || std::abs(other - day) <= days; };
         const auto available = [&](const ZVTransaction* candidate) {
             return !existingTransactionsMap_.contains(candidate) && !ignoredExisting_.contains(candidate)
