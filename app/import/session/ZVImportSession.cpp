@@ -212,25 +212,34 @@ struct IndexedTransaction {
 
 // Entries grouped by key in one array, each group in the order added: an account may
 // hold hundreds of thousands of distinct amounts, and a list per key costs an
-// allocation to make and another to free.
+// allocation to make and another to free. The keys' groups are found in an open
+// table of hashes, probed in line: each key is hashed once, and a slot compares its
+// hash before the key.
 template <class Key>
 class GroupedEntries {
 public:
+    // Room for the entries, made before any is added: no more are.
     void reserve(qsizetype entries)
     {
-        groups_.reserve(entries);
+        size_t size = 16;
+        while (size < 2 * size_t(entries))
+            size *= 2;
+        slots_.assign(size, Slot{});
+        keys_.reserve(size_t(entries));
         pending_.reserve(size_t(entries));
     }
     void add(const Key& key, const IndexedTransaction& entry)
     {
-        // Group numbers are stored plus one: a new key reads 0.
-        qsizetype& group = groups_[key];
-        if (group == 0) {
+        Q_ASSERT(2 * (keys_.size() + 1) <= slots_.size());
+        const size_t hash = hashOf(key);
+        Slot& slot = slots_[probe(key, hash)];
+        if (slot.group == 0) {
+            keys_.push_back(key);
             starts_.push_back(0);
-            group = qsizetype(starts_.size());
+            slot = {hash, qsizetype(keys_.size())};
         }
-        ++starts_[size_t(group - 1)];
-        pending_.push_back({group - 1, entry});
+        ++starts_[size_t(slot.group - 1)];
+        pending_.push_back({slot.group - 1, entry});
     }
     // Lays the groups out; nothing is added after.
     void finish()
@@ -245,18 +254,47 @@ public:
             entries_[size_t(next[size_t(group)]++)] = entry;
         pending_ = {};
     }
-    bool isEmpty() const { return groups_.isEmpty(); }
+    bool isEmpty() const { return keys_.empty(); }
     std::span<const IndexedTransaction> find(const Key& key) const
     {
-        const auto found = groups_.constFind(key);
-        if (found == groups_.cend())
+        if (keys_.empty())
             return {};
-        const size_t group = size_t(found.value() - 1);
+        const qsizetype found = slots_[probe(key, hashOf(key))].group;
+        if (found == 0)
+            return {};
+        const size_t group = size_t(found - 1);
         return {entries_.data() + starts_[group], size_t(starts_[group + 1] - starts_[group])};
     }
 
 private:
-    QHash<Key, qsizetype> groups_;
+    // Group numbers are stored plus one: an empty slot reads 0.
+    struct Slot {
+        size_t hash = 0;
+        qsizetype group = 0;
+    };
+
+    static size_t hashOf(const Key& key)
+    {
+        // The keys' own hashes may differ only in their high bits: the probe takes the low ones.
+        quint64 h = quint64(qHash(key));
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+        return size_t(h);
+    }
+    // The slot of the key, or the empty one where it goes.
+    size_t probe(const Key& key, size_t hash) const
+    {
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            const Slot& slot = slots_[at];
+            if (slot.group == 0 || (slot.hash == hash && keys_[size_t(slot.group - 1)] == key))
+                return at;
+        }
+    }
+    std::vector<Slot> slots_;
+    // Per group its key.
+    std::vector<Key> keys_;
     // Per group its first entry, and one past the last group's end.
     std::vector<qsizetype> starts_;
     std::vector<IndexedTransaction> entries_;
