@@ -14,6 +14,7 @@
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountType.h"
 #include "accounts/ZVAccountsGroup.h"
+#include "foundation/QBCalendar.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBPrefetch.h"
 #include "import/ZVLibraryImport.h"
@@ -56,7 +57,9 @@ public:
         if (found != days_.cend()) {
             day = found.value();
         } else {
-            day = QDateTime::fromMSecsSinceEpoch(msecs).toLocalTime().date().toJulianDay();
+            // Read from the days' first instants where they tell it: Qt's conversion reads the zone anew.
+            const std::optional<qint64> local = QBCalendar::localDayOfInstant(msecs);
+            day = local ? *local : QDateTime::fromMSecsSinceEpoch(msecs).toLocalTime().date().toJulianDay();
             days_.insert(bucket, day);
         }
         lastBucket_ = bucket;
