@@ -43,9 +43,12 @@ std::optional<qint64> localMidnight(const QDate& date)
     return qint64(seconds) * 1000;
 }
 
-// The first instant of a day in the system's zone.
-QDateTime startOfLocalDay(const QDate& date)
+// The first instant of a day in the system's zone in ms since the epoch, DayStarts::Invalid
+// when it has none.
+qint64 startOfLocalDayMSecs(const QDate& date)
 {
+    if (!date.isValid())
+        return DayStarts::Invalid;
     thread_local QBLocalZoneCache<qint64, std::shared_ptr<DayStarts>, 64> cache; // 64 blocks: some 45 years
     const qint64 day = date.toJulianDay();
     const std::shared_ptr<DayStarts>& block =
@@ -59,10 +62,46 @@ QDateTime startOfLocalDay(const QDate& date)
             msecs = start.isValid() ? start.toMSecsSinceEpoch() : DayStarts::Invalid;
         }
     }
+    return msecs;
+}
+
+// The first instant of a day in the system's zone.
+QDateTime startOfLocalDay(const QDate& date)
+{
+    const qint64 msecs = startOfLocalDayMSecs(date);
     return msecs == DayStarts::Invalid ? QDateTime() : QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
 }
 
 } // namespace
+
+std::optional<qint64> QBCalendar::localDayOfInstant(qint64 msecs)
+{
+    constexpr qint64 DayMSecs = 24 * 3600 * 1000;
+    constexpr qint64 EpochJulianDay = 2440588;
+    // Zone offsets stay within a day of universal time: the local day is the universal one or
+    // a neighbour, the one whose first instant is the last not after the instant.
+    const qint64 universal = msecs / DayMSecs - (msecs % DayMSecs < 0 ? 1 : 0) + EpochJulianDay;
+    const auto start = [](qint64 day) { return startOfLocalDayMSecs(QDate::fromJulianDay(day)); };
+    qint64 day = universal;
+    qint64 first = start(day);
+    if (first == DayStarts::Invalid)
+        return std::nullopt;
+    if (msecs < first) {
+        --day;
+        first = start(day);
+        if (first == DayStarts::Invalid || msecs < first)
+            return std::nullopt;
+        return day;
+    }
+    for (; day <= universal + 1; ++day) {
+        const qint64 next = start(day + 1);
+        if (next == DayStarts::Invalid)
+            return std::nullopt;
+        if (msecs < next)
+            return day;
+    }
+    return std::nullopt;
+}
 
 QBCalendar& QBCalendar::threadSafeCalendar()
 {

@@ -39,6 +39,10 @@ public:
     QDateTime dateByAdding(const QDateTime& date, int years, int months, int days, qint64 hours = 0, qint64 minutes = 0,
                            qint64 seconds = 0) const;
     static int numberOfDaysInMonth(int year, int month);
+    // The Julian day number of the day an instant (ms since the epoch) falls on in the system's
+    // zone, read from the days' first instants, which reading stored days has mostly found
+    // already; none when a day around it has no first instant (the caller asks Qt).
+    static std::optional<qint64> localDayOfInstant(qint64 msecs);
 
     // The date and wall-clock time the instant shows in this calendar.
     QDateTime toCalendarTime(const QDateTime& date) const;

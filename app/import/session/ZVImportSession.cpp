@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <optional>
 #include <span>
@@ -13,6 +14,7 @@
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVAccountType.h"
 #include "accounts/ZVAccountsGroup.h"
+#include "foundation/QBCalendar.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBPrefetch.h"
 #include "import/ZVLibraryImport.h"
@@ -55,7 +57,9 @@ public:
         if (found != days_.cend()) {
             day = found.value();
         } else {
-            day = QDateTime::fromMSecsSinceEpoch(msecs).toLocalTime().date().toJulianDay();
+            // Read from the days' first instants where they tell it: Qt's conversion reads the zone anew.
+            const std::optional<qint64> local = QBCalendar::localDayOfInstant(msecs);
+            day = local ? *local : QDateTime::fromMSecsSinceEpoch(msecs).toLocalTime().date().toJulianDay();
             days_.insert(bucket, day);
         }
         lastBucket_ = bucket;
@@ -87,6 +91,35 @@ qint64 msecsOf(const QDateTime& date)
     return date.isValid() ? date.toMSecsSinceEpoch() : Dated::NoDate;
 }
 
+// Sorts by instant, keeping the order of equal ones: a byte of the instant a pass, least
+// significant first, skipping the bytes all instants share (dates span a few decades: the
+// top three bytes seldom differ). Counting costs one pass for all bytes, against the
+// comparisons of a merge sort over a hundred thousand positions.
+void sortByInstant(std::vector<Dated>& dated)
+{
+    constexpr int Bytes = int(sizeof(qint64));
+    // Flipping the sign bit orders signed instants as unsigned ones; NoDate comes first.
+    const auto key = [](const Dated& item) { return quint64(item.msecs) ^ (quint64(1) << 63); };
+    std::vector<std::array<size_t, 256>> counts(Bytes, std::array<size_t, 256>{});
+    for (const Dated& item : dated) {
+        const quint64 bits = key(item);
+        for (int byte = 0; byte < Bytes; ++byte)
+            ++counts[size_t(byte)][(bits >> (8 * byte)) & 0xff];
+    }
+    std::vector<Dated> scratch(dated.size());
+    for (int byte = 0; byte < Bytes; ++byte) {
+        std::array<size_t, 256>& count = counts[size_t(byte)];
+        if (std::find(count.cbegin(), count.cend(), dated.size()) != count.cend())
+            continue;
+        size_t start = 0;
+        for (size_t& slot : count)
+            start += std::exchange(slot, start);
+        for (const Dated& item : dated)
+            scratch[count[(key(item) >> (8 * byte)) & 0xff]++] = item;
+        dated.swap(scratch);
+    }
+}
+
 // The items' positions in date order (stable), each date read once. The keys are small and
 // trivially moved, and items that come in order are only checked.
 template <class Items, class MsecsOf>
@@ -98,7 +131,7 @@ std::vector<Dated> positionsByDate(const Items& items, MsecsOf msecsOf)
         dated.push_back({at, msecsOf(items[at])});
     const auto before = [](const Dated& a, const Dated& b) { return a.msecs < b.msecs; };
     if (!std::is_sorted(dated.cbegin(), dated.cend(), before))
-        std::stable_sort(dated.begin(), dated.end(), before);
+        sortByInstant(dated);
     return dated;
 }
 
@@ -107,18 +140,35 @@ std::vector<Dated> positionsByDate(const Items& items, MsecsOf msecsOf)
 // lie in memory (the match visits them in date order). The ID is viewed in the transaction's
 // own text, which outlives the match: no reference count is touched.
 struct TransactionRecord {
+    static constexpr qint64 UnknownDay = std::numeric_limits<qint64>::min();
     ZVTransaction* transaction;
     qint64 msecs;
     QStringView externalID;
     QBDecimal amount;
     const ZVTransactionStatus* status;
+    // The calendar day in the user's time zone where the date tells it itself.
+    qint64 day = UnknownDay;
 
     static TransactionRecord of(ZVTransaction* transaction)
     {
-        return {transaction, msecsOf(transaction->date()), transaction->externalID(), transaction->amount(),
-                transaction->status()};
+        const QDateTime& date = transaction->date();
+        return {transaction, msecsOf(date), transaction->externalID(), transaction->amount(), transaction->status(),
+                localDayOf(date)};
+    }
+
+    // A date in local time is on its own day: no time zone conversion is needed. No date is day 0.
+    static qint64 localDayOf(const QDateTime& date)
+    {
+        if (!date.isValid())
+            return 0;
+        return date.timeSpec() == Qt::LocalTime ? date.date().toJulianDay() : UnknownDay;
     }
 };
+
+qint64 dayOf(const TransactionRecord& record, DayCache& calendar)
+{
+    return record.day != TransactionRecord::UnknownDay ? record.day : calendar.dayOfInstant(record.msecs);
+}
 
 // The transactions of the account that the document had before this session, in the
 // account's set order, each read in one pass. They lie scattered over the heap: each object
@@ -165,25 +215,34 @@ struct IndexedTransaction {
 
 // Entries grouped by key in one array, each group in the order added: an account may
 // hold hundreds of thousands of distinct amounts, and a list per key costs an
-// allocation to make and another to free.
+// allocation to make and another to free. The keys' groups are found in an open
+// table of hashes, probed in line: each key is hashed once, and a slot compares its
+// hash before the key.
 template <class Key>
 class GroupedEntries {
 public:
+    // Room for the entries, made before any is added: no more are.
     void reserve(qsizetype entries)
     {
-        groups_.reserve(entries);
+        size_t size = 16;
+        while (size < 2 * size_t(entries))
+            size *= 2;
+        slots_.assign(size, Slot{});
+        keys_.reserve(size_t(entries));
         pending_.reserve(size_t(entries));
     }
     void add(const Key& key, const IndexedTransaction& entry)
     {
-        // Group numbers are stored plus one: a new key reads 0.
-        qsizetype& group = groups_[key];
-        if (group == 0) {
+        Q_ASSERT(2 * (keys_.size() + 1) <= slots_.size());
+        const size_t hash = hashOf(key);
+        Slot& slot = slots_[probe(key, hash)];
+        if (slot.group == 0) {
+            keys_.push_back(key);
             starts_.push_back(0);
-            group = qsizetype(starts_.size());
+            slot = {hash, qsizetype(keys_.size())};
         }
-        ++starts_[size_t(group - 1)];
-        pending_.push_back({group - 1, entry});
+        ++starts_[size_t(slot.group - 1)];
+        pending_.push_back({slot.group - 1, entry});
     }
     // Lays the groups out; nothing is added after.
     void finish()
@@ -198,18 +257,47 @@ public:
             entries_[size_t(next[size_t(group)]++)] = entry;
         pending_ = {};
     }
-    bool isEmpty() const { return groups_.isEmpty(); }
+    bool isEmpty() const { return keys_.empty(); }
     std::span<const IndexedTransaction> find(const Key& key) const
     {
-        const auto found = groups_.constFind(key);
-        if (found == groups_.cend())
+        if (keys_.empty())
             return {};
-        const size_t group = size_t(found.value() - 1);
+        const qsizetype found = slots_[probe(key, hashOf(key))].group;
+        if (found == 0)
+            return {};
+        const size_t group = size_t(found - 1);
         return {entries_.data() + starts_[group], size_t(starts_[group + 1] - starts_[group])};
     }
 
 private:
-    QHash<Key, qsizetype> groups_;
+    // Group numbers are stored plus one: an empty slot reads 0.
+    struct Slot {
+        size_t hash = 0;
+        qsizetype group = 0;
+    };
+
+    static size_t hashOf(const Key& key)
+    {
+        // The keys' own hashes may differ only in their high bits: the probe takes the low ones.
+        quint64 h = quint64(qHash(key));
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+        return size_t(h);
+    }
+    // The slot of the key, or the empty one where it goes.
+    size_t probe(const Key& key, size_t hash) const
+    {
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            const Slot& slot = slots_[at];
+            if (slot.group == 0 || (slot.hash == hash && keys_[size_t(slot.group - 1)] == key))
+                return at;
+        }
+    }
+    std::vector<Slot> slots_;
+    // Per group its key.
+    std::vector<Key> keys_;
     // Per group its first entry, and one past the last group's end.
     std::vector<qsizetype> starts_;
     std::vector<IndexedTransaction> entries_;
@@ -245,9 +333,9 @@ public:
             = positionsByDate(existing_, [](const TransactionRecord& record) { return record.msecs; });
         byExternalID_.reserve(qsizetype(existing_.size()));
         byAmount_.reserve(qsizetype(existing_.size()));
-        for (const auto& [position, msecs] : byDate) {
-            const TransactionRecord* record = &existing_[size_t(position)];
-            const Entry entry{record, msecs == Dated::NoDate ? 0 : days.dayOfInstant(msecs)};
+        for (const Dated& dated : byDate) {
+            const TransactionRecord* record = &existing_[size_t(dated.position)];
+            const Entry entry{record, dayOf(*record, days)};
             if (!record->externalID.isEmpty())
                 byExternalID_.add(record->externalID, entry);
             if (!record->amount.isNaN())
@@ -527,7 +615,7 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
     for (const std::shared_ptr<ZVImportedTransaction>& line : std::as_const(lines)) {
         ZVTransaction* created = line->transaction();
         lineTransactions.push_back(matching ? TransactionRecord::of(created)
-                                            : TransactionRecord{created, msecsOf(created->date()), {}, {}, nullptr});
+                                            : TransactionRecord{created, msecsOf(created->date()), {}, {}, nullptr, 0});
     }
     const std::vector<Dated> datedLines
         = positionsByDate(lineTransactions, [](const TransactionRecord& line) { return line.msecs; });
@@ -538,7 +626,7 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
         // In date order the lines' records lie scattered: each is fetched a few ahead.
         if (at + 8 < datedLines.size())
             __builtin_prefetch(lines.at(datedLines[at + 8].position).get());
-        const auto& [position, msecs] = datedLines[at];
+        const qsizetype position = datedLines[at].position;
         const std::shared_ptr<ZVImportedTransaction>& line = lines.at(position);
         if (progress && progress->isCancelled())
             return;
@@ -562,7 +650,7 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
             line->setAction(Action::importAction());
             continue;
         }
-        const qint64 day = msecs == Dated::NoDate ? 0 : calendar.dayOfInstant(msecs);
+        const qint64 day = dayOf(values, calendar);
         const auto inWindow = [&](qint64 other) { return !window || std::abs(other - day) <= days; };
         const auto available = [&](const ZVTransaction* candidate) {
             return !existingTransactionsMap_.contains(candidate) && !ignoredExisting_.contains(candidate)

@@ -468,6 +468,43 @@ TEST_F(ZVImportSessionTest, MatchingAgreesWithAScanOfEveryExistingTransaction)
     EXPECT_GT(outcomes.value(Action::reconcileAction()), 0);
 }
 
+// Lines are matched and listed in date order, statement order within a day, across
+// dates before and after 1970 and far apart.
+TEST_F(ZVImportSessionTest, LinesAreMatchedInDateOrderAcrossEras)
+{
+    existing(QDate(1969, 12, 31), QStringLiteral("-5"), ZVTransactionStatus::clearedStatus());
+    const struct {
+        const char* date;
+        const char* name;
+        const Action* action;
+    } lines[] = {
+        {"20240301", "A", Action::importAction()}, {"19691231", "B", Action::ignoreAction()},
+        {"21000101", "C", Action::importAction()}, {"19500615", "D", Action::importAction()},
+        {"20240301", "E", Action::importAction()}, {"19700101", "F", Action::importAction()},
+        // The same day and amount as B, later in the statement: B took the one transaction.
+        {"19691231", "G", Action::importAction()},
+    };
+    QList<ZVTestStatementLine> statement;
+    for (const auto& line : lines)
+        statement.append({line.date, "-5", "", line.name});
+    startSession();
+    addStatement(ZVTestOFXStatement("123", statement));
+    ASSERT_NO_FATAL_FAILURE(runUntilReview());
+
+    const QList<ZVTransaction*> created = session->transactions();
+    QStringList order;
+    for (const ZVTransaction* transaction : created)
+        order.append(transaction->name());
+    EXPECT_EQ(order, QStringList({"D", "B", "G", "F", "A", "E", "C"}));
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.name);
+        const auto made = std::find_if(created.cbegin(), created.cend(),
+                                       [&](const ZVTransaction* t) { return t->name() == QLatin1String(line.name); });
+        ASSERT_NE(made, created.cend());
+        EXPECT_EQ(session->importedTransaction(*made)->action(), line.action);
+    }
+}
+
 TEST_F(ZVImportSessionTest, NearestDayWinsAndAMatchAbsorbsItsDifference)
 {
     existing(QDate(2023, 12, 1), "-20", ZVTransactionStatus::createdStatus());

@@ -131,6 +131,36 @@ TEST(QBDateExtensions, EveryDaysStartIsTheOneQtFinds)
     }
 }
 
+// Around every day's first instant, in the same zones: the day an instant falls on is the
+// one Qt's conversion finds, or none is told (then the caller asks Qt).
+TEST(QBDateExtensions, AnInstantsLocalDayIsTheOneQtFinds)
+{
+    const char* const zones[] = {"America/Sao_Paulo", "America/Havana", "Asia/Tehran", "America/Santiago",
+                                 "Asia/Beirut", "Pacific/Apia", "Australia/Lord_Howe", "Europe/London"};
+    for (const char* zone : zones) {
+        ScopedTimeZone tz(zone);
+        SCOPED_TRACE(zone);
+        int told = 0;
+        int asked = 0;
+        for (QDate day(1968, 1, 1); day < QDate(2041, 1, 1); day = day.addDays(1)) {
+            const QDateTime first = day.startOfDay(Qt::LocalTime);
+            if (!first.isValid())
+                continue;
+            const qint64 start = first.toMSecsSinceEpoch();
+            for (const qint64 msecs : {start - 1, start, start + (5 * 60 + 47) * 60 * 1000}) {
+                ++asked;
+                const std::optional<qint64> local = QBCalendar::localDayOfInstant(msecs);
+                if (!local)
+                    continue;
+                ++told;
+                ASSERT_EQ(*local, QDateTime::fromMSecsSinceEpoch(msecs).toLocalTime().date().toJulianDay())
+                    << msecs;
+            }
+        }
+        EXPECT_GT(told, asked * 99 / 100);
+    }
+}
+
 TEST(QBDateExtensions, SkippedWallClockTimesMoveForward)
 {
     ScopedTimeZone tz("Europe/Zurich");
