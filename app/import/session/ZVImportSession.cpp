@@ -140,34 +140,23 @@ std::vector<Dated> positionsByDate(const Items& items, MsecsOf msecsOf)
 // lie in memory (the match visits them in date order). The ID is viewed in the transaction's
 // own text, which outlives the match: no reference count is touched.
 struct TransactionRecord {
-    static constexpr qint64 UnknownDay = std::numeric_limits<qint64>::min();
     ZVTransaction* transaction;
     qint64 msecs;
     QStringView externalID;
     QBDecimal amount;
     const ZVTransactionStatus* status;
-    // The calendar day in the user's time zone where the date tells it itself.
-    qint64 day = UnknownDay;
 
     static TransactionRecord of(ZVTransaction* transaction)
     {
-        const QDateTime& date = transaction->date();
-        return {transaction, msecsOf(date), transaction->externalID(), transaction->amount(), transaction->status(),
-                localDayOf(date)};
-    }
-
-    // A date in local time is on its own day: no time zone conversion is needed. No date is day 0.
-    static qint64 localDayOf(const QDateTime& date)
-    {
-        if (!date.isValid())
-            return 0;
-        return date.timeSpec() == Qt::LocalTime ? date.date().toJulianDay() : UnknownDay;
+        return {transaction, msecsOf(transaction->date()), transaction->externalID(), transaction->amount(),
+                transaction->status()};
     }
 };
 
+// The record's calendar day in the user's time zone; no date is day 0.
 qint64 dayOf(const TransactionRecord& record, DayCache& calendar)
 {
-    return record.day != TransactionRecord::UnknownDay ? record.day : calendar.dayOfInstant(record.msecs);
+    return record.msecs == Dated::NoDate ? 0 : calendar.dayOfInstant(record.msecs);
 }
 
 // The transactions of the account that the document had before this session, in the
@@ -615,7 +604,7 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
     for (const std::shared_ptr<ZVImportedTransaction>& line : std::as_const(lines)) {
         ZVTransaction* created = line->transaction();
         lineTransactions.push_back(matching ? TransactionRecord::of(created)
-                                            : TransactionRecord{created, msecsOf(created->date()), {}, {}, nullptr, 0});
+                                            : TransactionRecord{created, msecsOf(created->date()), {}, {}, nullptr});
     }
     const std::vector<Dated> datedLines
         = positionsByDate(lineTransactions, [](const TransactionRecord& line) { return line.msecs; });
