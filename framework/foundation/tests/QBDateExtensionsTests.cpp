@@ -114,14 +114,17 @@ TEST(QBDateExtensions, DayStartsStayTheZonesOwnAsTheyAreRemembered)
               QStringLiteral("2018-11-04 01:00:00"));
 }
 
+// Zones whose offset changed at midnight (skipped, repeated) or that skipped a whole day
+// (Apia, 30 December 2011).
+const char* const ZonesWithOddMidnights[] = {"America/Sao_Paulo", "America/Havana", "Asia/Tehran",
+                                             "America/Santiago",  "Asia/Beirut",    "Pacific/Apia",
+                                             "Australia/Lord_Howe", "Europe/London"};
+
 // A day's first instant, every day across the years a local midnight is read directly and
-// past them, in zones whose offset changed at midnight (skipped, repeated) or skipped a whole
-// day (Apia, 30 December 2011): the same instant Qt's own search finds.
+// past them, in those zones: the same instant Qt's own search finds.
 TEST(QBDateExtensions, EveryDaysStartIsTheOneQtFinds)
 {
-    const char* const zones[] = {"America/Sao_Paulo", "America/Havana", "Asia/Tehran", "America/Santiago",
-                                 "Asia/Beirut", "Pacific/Apia", "Australia/Lord_Howe", "Europe/London"};
-    for (const char* zone : zones) {
+    for (const char* zone : ZonesWithOddMidnights) {
         ScopedTimeZone tz(zone);
         SCOPED_TRACE(zone);
         const QBCalendar& calendar = QBCalendar::threadSafeCalendar();
@@ -135,9 +138,7 @@ TEST(QBDateExtensions, EveryDaysStartIsTheOneQtFinds)
 // one Qt's conversion finds, or none is told (then the caller asks Qt).
 TEST(QBDateExtensions, AnInstantsLocalDayIsTheOneQtFinds)
 {
-    const char* const zones[] = {"America/Sao_Paulo", "America/Havana", "Asia/Tehran", "America/Santiago",
-                                 "Asia/Beirut", "Pacific/Apia", "Australia/Lord_Howe", "Europe/London"};
-    for (const char* zone : zones) {
+    for (const char* zone : ZonesWithOddMidnights) {
         ScopedTimeZone tz(zone);
         SCOPED_TRACE(zone);
         int told = 0;
