@@ -487,7 +487,7 @@ void ZVAbstractTransaction::updateCompletion(const QString& key, const QString& 
 
 void ZVAbstractTransaction::addCompletions(QBCountedSet::Represented kind)
 {
-    if (isDeleted())
+    if (isDeleted() || !SplitsLoadingBatch::keepsCompletionsSets(databaseManager()))
         return;
     // A commit counts every transaction it takes: outside a batch the four sets are found at once.
     if (!SplitsLoadingBatch::isActive()) {
@@ -1896,17 +1896,20 @@ QBCountedSet* recentCompletionsSet(QBDatabaseManager* manager, const QString& ke
 
 QBCountedSet* ZVAbstractTransaction::SplitsLoadingBatch::completionsSet(QBDatabaseManager* manager, const QString& key)
 {
-    // Only a writable document's manager keeps sets: a scratch copy's objects, copied by the
-    // hundred thousand, look none up.
-    if (!manager || !manager->document() || manager->isReadOnly())
+    if (!keepsCompletionsSets(manager))
         return nullptr;
     SplitsLoadingBatch* batch = current();
     return batch ? batch->completionsSets_.setFor(manager, key) : recentCompletionsSet(manager, key);
 }
 
+bool ZVAbstractTransaction::SplitsLoadingBatch::keepsCompletionsSets(const QBDatabaseManager* manager)
+{
+    return manager && manager->document() && !manager->isReadOnly();
+}
+
 std::array<QBCountedSet*, 4> ZVAbstractTransaction::SplitsLoadingBatch::textCompletionsSets(QBDatabaseManager* manager)
 {
-    if (!manager || !manager->document() || manager->isReadOnly())
+    if (!keepsCompletionsSets(manager))
         return {};
     // A manager's sets die with it, together: the name set's lifetime tells the four still alive.
     struct Recent {

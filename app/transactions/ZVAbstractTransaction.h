@@ -355,6 +355,9 @@ public:
         // The manager's sets of the name, comment, payee and type, in that order, found together
         // outside a batch (none for a manager that keeps no sets).
         static std::array<QBCountedSet*, 4> textCompletionsSets(QBDatabaseManager* manager);
+        // Only a writable document's manager keeps sets: a scratch copy's objects, copied by the
+        // hundred thousand, look none up.
+        static bool keepsCompletionsSets(const QBDatabaseManager* manager);
 
     private:
         friend class ZVAbstractTransaction;
