@@ -5,6 +5,7 @@
 #include "platform/QBKeyPathReader.h"
 #include "platform/QBPredicateValues.h"
 #include "platform/QBRuntimeObject.h"
+#include "platform/QBStableRadixSort.h"
 
 #include <QCollator>
 #include <QDateTime>
@@ -541,49 +542,6 @@ private:
     qsizetype size_ = 0;
 };
 
-// Sorts entries by the low bits of their keys, equal keys in the order they came: a
-// least significant digit radix sort of at most 11 bits a pass, the bits spread evenly
-// over the passes (smaller counts stay in the nearest cache). One read of the entries
-// counts the digits of every pass and tells whether the keys are in order already, when
-// nothing moves; a pass in which every entry has one digit would change nothing and is
-// skipped.
-template <typename Entry, typename KeyOf>
-void stableRadixSort(std::vector<Entry>& entries, int bits, KeyOf keyOf)
-{
-    constexpr int mostDigitBits = 11;
-    if (bits <= 0 || entries.size() < 2)
-        return;
-    const int spread = (bits + mostDigitBits - 1) / mostDigitBits;
-    const int digitBits = (bits + spread - 1) / spread;
-    const int passes = (bits + digitBits - 1) / digitBits;
-    const size_t digits = size_t(1) << digitBits;
-    std::vector<size_t> counts(size_t(passes) * digits);
-    bool inOrder = true;
-    quint64 previous = 0;
-    for (const Entry& entry : entries) {
-        const quint64 key = keyOf(entry);
-        inOrder = inOrder && key >= previous;
-        previous = key;
-        for (int pass = 0; pass < passes; ++pass)
-            ++counts[size_t(pass) * digits + ((key >> (pass * digitBits)) & (digits - 1))];
-    }
-    if (inOrder)
-        return;
-    std::vector<Entry> sorted(entries.size());
-    for (int pass = 0; pass < passes; ++pass) {
-        const std::span<size_t> start(counts.data() + size_t(pass) * digits, digits);
-        if (std::find(start.begin(), start.end(), entries.size()) != start.end())
-            continue;
-        size_t before = 0;
-        for (size_t& count : start)
-            before += std::exchange(count, before);
-        const int shift = pass * digitBits;
-        for (const Entry& entry : entries)
-            sorted[start[(keyOf(entry) >> shift) & (digits - 1)]++] = entry;
-        entries.swap(sorted);
-    }
-}
-
 // One element in the order the keys are read: its object (none for a plain value) and
 // its place in the list.
 struct Reading {
@@ -635,12 +593,12 @@ std::vector<Reading> readingOrder(const SortElements& elements)
     }
     const int pageBits = int(std::bit_width(lastPage));
     if (packed)
-        stableRadixSort(entries, pageBits, [&](quint64 entry) {
+        QB::stableRadixSort(entries, pageBits, [&](quint64 entry) {
             const quint64 offset = entry >> placeBits;
             return (offset - (offset != 0)) >> pageOfOffset;
         });
     else
-        stableRadixSort(entries, pageBits, [&](quint64 entry) { return entry >> placeBits; });
+        QB::stableRadixSort(entries, pageBits, [&](quint64 entry) { return entry >> placeBits; });
     std::vector<Reading> order(entries.size());
     for (size_t k = 0; k < entries.size(); ++k) {
         const quint32 input = quint32(entries[k] & placeMask);
@@ -797,7 +755,7 @@ bool radixSortRecords(std::vector<SortRecord>& records)
         for (const SortRecord& record : records)
             inListOrder[record.input] = record;
         for (size_t d = 2; d-- > 0;)
-            stableRadixSort(inListOrder, width[d], [&](const SortRecord& record) { return digitsOf(record, d); });
+            QB::stableRadixSort(inListOrder, width[d], [&](const SortRecord& record) { return digitsOf(record, d); });
         records.swap(inListOrder);
         return true;
     }
@@ -814,7 +772,7 @@ bool radixSortRecords(std::vector<SortRecord>& records)
         std::vector<quint64> keyed(n);
         for (size_t i = 0; i < n; ++i)
             keyed[records[i].input] = shifted(keyOf(records[i]), recordWidth) | records[i].input;
-        stableRadixSort(keyed, keyWidth, [&](quint64 entry) { return entry >> recordWidth; });
+        QB::stableRadixSort(keyed, keyWidth, [&](quint64 entry) { return entry >> recordWidth; });
         const quint64 recordMask = (quint64(1) << recordWidth) - 1;
         const quint64 secondMask = width[1] < 64 ? (quint64(1) << width[1]) - 1 : ~quint64(0);
         for (size_t k = 0; k < n; ++k) {
@@ -832,7 +790,7 @@ bool radixSortRecords(std::vector<SortRecord>& records)
         std::vector<Keyed> keyed(n);
         for (size_t i = 0; i < n; ++i)
             keyed[records[i].input] = {keyOf(records[i]), quint32(i)};
-        stableRadixSort(keyed, keyWidth, [](const Keyed& entry) { return entry.key; });
+        QB::stableRadixSort(keyed, keyWidth, [](const Keyed& entry) { return entry.key; });
         for (size_t k = 0; k < n; ++k)
             out[k] = records[keyed[k].record];
     }

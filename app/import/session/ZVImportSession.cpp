@@ -4,7 +4,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <array>
 #include <limits>
 #include <optional>
 #include <span>
@@ -27,6 +26,7 @@
 #include "import/session/ZVTransactionsMatch.h"
 #include "library/ZVLibrary.h"
 #include "platform/QBLocalizedString.h"
+#include "platform/QBStableRadixSort.h"
 #include "platform/QBUndoManager.h"
 #include "store/QBDatabaseManagerCopy.h"
 #include "store/QBPluginsManager.h"
@@ -91,37 +91,8 @@ qint64 msecsOf(const QDateTime& date)
     return date.isValid() ? date.toMSecsSinceEpoch() : Dated::NoDate;
 }
 
-// Sorts by instant, keeping the order of equal ones: a byte of the instant a pass, least
-// significant first, skipping the bytes all instants share (dates span a few decades: the
-// top three bytes seldom differ). Counting costs one pass for all bytes, against the
-// comparisons of a merge sort over a hundred thousand positions.
-void sortByInstant(std::vector<Dated>& dated)
-{
-    constexpr int Bytes = int(sizeof(qint64));
-    // Flipping the sign bit orders signed instants as unsigned ones; NoDate comes first.
-    const auto key = [](const Dated& item) { return quint64(item.msecs) ^ (quint64(1) << 63); };
-    std::vector<std::array<size_t, 256>> counts(Bytes, std::array<size_t, 256>{});
-    for (const Dated& item : dated) {
-        const quint64 bits = key(item);
-        for (int byte = 0; byte < Bytes; ++byte)
-            ++counts[size_t(byte)][(bits >> (8 * byte)) & 0xff];
-    }
-    std::vector<Dated> scratch(dated.size());
-    for (int byte = 0; byte < Bytes; ++byte) {
-        std::array<size_t, 256>& count = counts[size_t(byte)];
-        if (std::find(count.cbegin(), count.cend(), dated.size()) != count.cend())
-            continue;
-        size_t start = 0;
-        for (size_t& slot : count)
-            start += std::exchange(slot, start);
-        for (const Dated& item : dated)
-            scratch[count[(key(item) >> (8 * byte)) & 0xff]++] = item;
-        dated.swap(scratch);
-    }
-}
-
 // The items' positions in date order (stable), each date read once. The keys are small and
-// trivially moved, and items that come in order are only checked.
+// trivially moved, and items that come in order are only checked (QB::stableRadixSort).
 template <class Items, class MsecsOf>
 std::vector<Dated> positionsByDate(const Items& items, MsecsOf msecsOf)
 {
@@ -129,9 +100,8 @@ std::vector<Dated> positionsByDate(const Items& items, MsecsOf msecsOf)
     dated.reserve(size_t(items.size()));
     for (qsizetype at = 0; at < qsizetype(items.size()); ++at)
         dated.push_back({at, msecsOf(items[at])});
-    const auto before = [](const Dated& a, const Dated& b) { return a.msecs < b.msecs; };
-    if (!std::is_sorted(dated.cbegin(), dated.cend(), before))
-        sortByInstant(dated);
+    // Flipping the sign bit orders signed instants as unsigned ones; NoDate comes first.
+    QB::stableRadixSort(dated, 64, [](const Dated& item) { return quint64(item.msecs) ^ (quint64(1) << 63); });
     return dated;
 }
 
