@@ -563,14 +563,8 @@ void QBDatabaseManager::reserveForStoredRows()
     const std::shared_ptr<const QBDatabaseSchema> schema = ownSchema(nullptr);
     if (!schema)
         return;
-    auto firstInteger = [this](const QByteArray& sql) {
-        qint64 value = 0;
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(database(), sql.constData(), int(sql.size()), &statement, nullptr) == SQLITE_OK
-            && sqlite3_step(statement) == SQLITE_ROW)
-            value = std::max<qint64>(0, sqlite3_column_int64(statement, 0));
-        sqlite3_finalize(statement);
-        return value;
+    auto firstInteger = [this](const char* sql) {
+        return std::max<qint64>(0, QBDatabaseSchema::integerOf(database(), sql).value_or(0));
     };
     qint64 rows = 0;
     for (const QBDatabaseSchema::Table& table : schema->tables())

@@ -76,11 +76,31 @@ bool QBDatabaseSchema::holdsIndex(sqlite3* database, const QString& table, const
 
 std::optional<qint64> QBDatabaseSchema::rowCount(sqlite3* database, const QString& table)
 {
-    const QByteArray count = (QStringLiteral("SELECT count(*) FROM ") + quoted(table)).toUtf8();
-    Statement statement = prepare(database, count.constData(), nullptr);
+    return integerOf(database, (QStringLiteral("SELECT count(*) FROM ") + quoted(table)).toUtf8().constData());
+}
+
+std::optional<qint64> QBDatabaseSchema::integerOf(sqlite3* database, const char* sql)
+{
+    Statement statement = prepare(database, sql, nullptr);
     if (!statement || sqlite3_step(statement.get()) != SQLITE_ROW)
         return std::nullopt;
     return sqlite3_column_int64(statement.get(), 0);
+}
+
+QStringList QBDatabaseSchema::indexedColumns(sqlite3* database, const QString& table)
+{
+    QStringList columns;
+    Statement statement = prepare(database,
+                                  "SELECT DISTINCT info.name FROM pragma_index_list(?1) AS list, "
+                                  "pragma_index_info(list.name) AS info WHERE info.name IS NOT NULL",
+                                  nullptr);
+    if (!statement)
+        return columns;
+    const QByteArray name = table.toUtf8();
+    sqlite3_bind_text(statement.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    while (sqlite3_step(statement.get()) == SQLITE_ROW)
+        columns.append(text(statement.get(), 0));
+    return columns;
 }
 
 std::shared_ptr<const QBDatabaseSchema> QBDatabaseSchema::fromStatementsFiles(const QStringList& paths, QString* problem)

@@ -59,6 +59,11 @@ public:
     static bool holdsIndex(sqlite3* database, const QString& table, const Index& index);
     // The table's rows; none when they cannot be counted.
     static std::optional<qint64> rowCount(sqlite3* database, const QString& table);
+    // The first value of a statement of ours that answers one integer (a PRAGMA, a count);
+    // none when it cannot run.
+    static std::optional<qint64> integerOf(sqlite3* database, const char* sql);
+    // The columns the document's own indexes of the table name (an expression's are not).
+    static QStringList indexedColumns(sqlite3* database, const QString& table);
     // An identifier of our own statements, quoted for SQL.
     static QString quoted(const QString& identifier);
 

@@ -17,7 +17,8 @@ class QBStoredClass;
 // full update. Both statements name the same parameters, so one binder serves both.
 //
 // Made for one save on the connection it writes through: the key columns are those
-// the document's own indexes hold.
+// the document's own indexes hold (an expression's columns stay in the SET list: SQLite
+// keeps such an index up whenever one of them is set).
 class QBKeyKeepingUpdates {
 public:
     explicit QBKeyKeepingUpdates(sqlite3* database);
@@ -31,8 +32,6 @@ public:
     static QString keyKeepingText(const QString& table, const QStringList& columns, const QStringList& keyColumns);
 
 private:
-    QStringList keyColumnsOf(const QString& table) const;
-
     sqlite3* database_;
     QHash<const QBStoredClass*, QString> texts_;
 };

@@ -3,20 +3,9 @@
 #include <sqlite3.h>
 #include <string>
 
-namespace {
+#include "store/QBDatabaseSchema.h"
 
-bool readInteger(sqlite3* database, const char* pragma, long long* value)
-{
-    sqlite3_stmt* statement = nullptr;
-    bool read = false;
-    if (sqlite3_prepare_v2(database, pragma, -1, &statement, nullptr) == SQLITE_OK
-        && sqlite3_step(statement) == SQLITE_ROW) {
-        *value = sqlite3_column_int64(statement, 0);
-        read = true;
-    }
-    sqlite3_finalize(statement);
-    return read;
-}
+namespace {
 
 void setCacheSize(sqlite3* database, long long size)
 {
@@ -29,8 +18,7 @@ long long kibibytesOf(sqlite3* database, long long cacheSize)
 {
     if (cacheSize <= 0)
         return -cacheSize;
-    long long pageSize = 0;
-    return readInteger(database, "PRAGMA page_size", &pageSize) ? cacheSize * pageSize / 1024 : 0;
+    return cacheSize * QBDatabaseSchema::integerOf(database, "PRAGMA page_size").value_or(0) / 1024;
 }
 
 } // namespace
@@ -38,8 +26,10 @@ long long kibibytesOf(sqlite3* database, long long cacheSize)
 QBSaveCacheRoom::QBSaveCacheRoom(sqlite3* database)
     : database_(database)
 {
-    if (!database_ || !readInteger(database_, "PRAGMA cache_size", &previous_))
+    const std::optional<qint64> previous = database_ ? QBDatabaseSchema::integerOf(database_, "PRAGMA cache_size") : std::nullopt;
+    if (!previous)
         return;
+    previous_ = *previous;
     // A connection given more room already keeps it.
     if (kibibytesOf(database_, previous_) >= SaveKibibytes)
         return;
