@@ -13,7 +13,9 @@ inline constexpr int StatementMilliseconds = 2000;
 
 // For every connection the process opens from now on: values capped at
 // MaximumValueBytes, and a file connection only answers queries. Sets the
-// process-wide heap limit. Call once, before any connection is opened.
+// process-wide heap limit. Call once, before any connection is opened: the
+// limit needs SQLite's memory statistics, which the store otherwise turns
+// off as it opens its first connection.
 void install();
 
 // Ends any statement on the connection that runs past the deadline, for as

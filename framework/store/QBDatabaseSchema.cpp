@@ -1,5 +1,7 @@
 #include "store/QBDatabaseSchema.h"
 
+#include "store/QBSQLiteDatabase.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -113,6 +115,7 @@ std::shared_ptr<const QBDatabaseSchema> QBDatabaseSchema::fromStatementsFiles(co
     if (auto found = cache.constFind(key); found != cache.cend())
         return *found;
 
+    QBSQLiteDatabase::configureLibrary();
     sqlite3* handle = nullptr;
     if (sqlite3_open_v2(":memory:", &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         sqlite3_close_v2(handle);

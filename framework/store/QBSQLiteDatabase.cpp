@@ -1,6 +1,7 @@
 #include "store/QBSQLiteDatabase.h"
 
 #include <atomic>
+#include <mutex>
 #include <sqlite3.h>
 
 #include "platform/QBLogging.h"
@@ -23,8 +24,16 @@ QBSQLiteDatabase::~QBSQLiteDatabase()
     closeDatabase();
 }
 
+void QBSQLiteDatabase::configureLibrary()
+{
+    static std::once_flag configured;
+    // SQLITE_MISUSE once the library is initialized: its settings then stand.
+    std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 bool QBSQLiteDatabase::openDatabase(const QString& path, bool readOnly)
 {
+    configureLibrary();
     // Serialized: a document's saving thread writes through the same connection
     // that the main thread goes on reading from.
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))

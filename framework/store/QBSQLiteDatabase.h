@@ -68,6 +68,12 @@ public:
     static void setUserCalendarIsJapanese(bool japanese);
     static void resetUserCalendar();
 
+    // Sets SQLite up for this process before its first connection (any later call does
+    // nothing): without memory statistics, which nothing here reads and which take a global
+    // lock around each of the library's allocations. A process that bounds SQLite's heap
+    // (the limit needs them) sets its limit first; SQLite then keeps them.
+    static void configureLibrary();
+
 protected:
     QBSQLiteDatabase();
     // Opens the file read-only (flags 1) or read-write-create (6), with the
