@@ -29,16 +29,21 @@ struct DayStarts {
 // mktime alone: Qt's search decides those.
 std::optional<qint64> localMidnight(const QDate& date)
 {
-    if (date.year() < 1971 || date.year() > 2037)
+    // The day's parts taken at once: each of Qt's getters works the Julian day out again.
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);
+    if (year < 1971 || year > 2037)
         return std::nullopt;
     std::tm local{};
-    local.tm_year = date.year() - 1900;
-    local.tm_mon = date.month() - 1;
-    local.tm_mday = date.day();
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
     local.tm_isdst = -1;
     const std::time_t seconds = std::mktime(&local);
     if (seconds == std::time_t(-1) || local.tm_hour != 0 || local.tm_min != 0 || local.tm_sec != 0
-        || local.tm_mday != date.day() || local.tm_mon != date.month() - 1 || local.tm_year != date.year() - 1900)
+        || local.tm_mday != day || local.tm_mon != month - 1 || local.tm_year != year - 1900)
         return std::nullopt;
     return qint64(seconds) * 1000;
 }

@@ -33,6 +33,16 @@ QDateTime QBClock::now()
     return QDateTime::fromMSecsSinceEpoch(fixed, Qt::UTC);
 }
 
+std::optional<qint64> QBClock::nowMSecsSinceEpoch()
+{
+    if (hasProvider.load(std::memory_order_acquire)) {
+        const QDateTime instant = now();
+        return instant.isValid() ? std::optional<qint64>(instant.toMSecsSinceEpoch()) : std::nullopt;
+    }
+    const qint64 fixed = fixedMSecs.load(std::memory_order_acquire);
+    return fixed == kNotFixed ? QDateTime::currentMSecsSinceEpoch() : fixed;
+}
+
 void QBClock::setFixedNow(const QDateTime& instant)
 {
     fixedMSecs.store(instant.isValid() ? instant.toMSecsSinceEpoch() : kNotFixed, std::memory_order_release);

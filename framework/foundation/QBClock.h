@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include <functional>
+#include <optional>
 
 // The one source of "now" for date code, so that tests can set the time.
 class QBClock {
@@ -10,6 +11,9 @@ public:
     // The current instant in UTC: the fixed instant or the provider's answer when one is set,
     // else the system clock.
     static QDateTime now();
+    // now() in ms since the epoch, none when the provider answers an invalid instant: what
+    // the day of today is checked against, with no QDateTime built for each asking.
+    static std::optional<qint64> nowMSecsSinceEpoch();
     // now() without its milliseconds: stored date-times carry whole seconds, so an object
     // stamped in memory equals the one read back.
     static QDateTime nowToTheSecond();

@@ -57,15 +57,25 @@ int secondOfMinute(const QDateTime& date)
 
 QDateTime today()
 {
-    const QDateTime now = QBClock::now();
+    // Asked for every new transaction: the clock is read as a number, and each thread keeps
+    // the day it last built while the shared word still names it.
+    thread_local quint64 keptPacked = 0;
+    thread_local QDateTime keptStart;
+    const std::optional<qint64> nowMSecs = QBClock::nowMSecsSinceEpoch();
     const quint64 packed = cachedDay.load(std::memory_order_acquire);
     if (packed != 0) {
         const qint64 start = static_cast<qint64>(packed) >> kLengthBits;
         const qint64 end = start + static_cast<qint64>(packed & ((1U << kLengthBits) - 1));
-        const qint64 nowMSecs = now.toMSecsSinceEpoch();
-        if (nowMSecs >= start * 1000 && nowMSecs <= end * 1000)
-            return QDateTime::fromSecsSinceEpoch(start, Qt::UTC);
+        const qint64 msecs = nowMSecs ? *nowMSecs : QDateTime().toMSecsSinceEpoch();
+        if (msecs >= start * 1000 && msecs <= end * 1000) {
+            if (keptPacked != packed) {
+                keptStart = QDateTime::fromSecsSinceEpoch(start, Qt::UTC);
+                keptPacked = packed;
+            }
+            return keptStart;
+        }
     }
+    const QDateTime now = nowMSecs ? QDateTime::fromMSecsSinceEpoch(*nowMSecs, Qt::UTC) : QDateTime();
     QMutexLocker locker(&cachedDayLock);
     // One instant gives both bounds: reading the clock again for the end could land after
     // midnight and pair today's end with yesterday's start.

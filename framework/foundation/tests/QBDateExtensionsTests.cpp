@@ -219,6 +219,32 @@ TEST(QBDateExtensions, TodayBoundsComeFromOneInstant)
     EXPECT_EQ(shown(QB::today()), QStringLiteral("2024-06-02 00:00:00"));
 }
 
+// The day built last is kept only while the clock stays in it: going back to a day asked
+// before answers that day.
+TEST(QBDateExtensions, TodayFollowsTheClockBackAndForth)
+{
+    ScopedTimeZone tz("Europe/Zurich");
+    QBScopedClock clock(local(2024, 6, 1, 12));
+    const struct {
+        QDateTime now;
+        const char* day;
+    } cases[] = {
+        {local(2024, 6, 1, 12), "2024-06-01 00:00:00"},
+        {local(2024, 6, 2, 8), "2024-06-02 00:00:00"},
+        {local(2024, 6, 1, 18), "2024-06-01 00:00:00"},
+        {local(2024, 6, 1, 23, 59, 59), "2024-06-01 00:00:00"},
+        {local(2024, 10, 27, 2, 30), "2024-10-27 00:00:00"},
+    };
+    for (const auto& c : cases) {
+        clock.set(c.now);
+        EXPECT_EQ(shown(QB::today()), QString::fromLatin1(c.day)) << shown(c.now).toStdString();
+        EXPECT_EQ(shown(QB::today()), QString::fromLatin1(c.day)) << shown(c.now).toStdString();
+    }
+    // A clock without an instant is not in the day kept from before.
+    QBClock::setNowProvider([] { return QDateTime(); });
+    EXPECT_EQ(QB::today(), QB::startOfDay(QDateTime()));
+}
+
 TEST(QBDateExtensions, ComparesIgnoringTime)
 {
     ScopedTimeZone tz("America/New_York");
