@@ -187,9 +187,17 @@ ZVTransaction::Connections& ZVTransaction::connectionsForWriting()
 void ZVTransaction::awakeFromCreation()
 {
     ZVAbstractTransaction::awakeFromCreation();
-    // Through the setter, so that the new row counts a modification.
+    // What the setter does from no status: a new row has no account, split, statement,
+    // schedule or linked row for the status to reach, so only its undo, its notice, the
+    // schedules' request and its modification remain (a statement's lines each make one).
+    Q_ASSERT(!account() && splits().isEmpty() && !connections_ && investmentTransactionInfoID().isEmpty());
     statusCode_ = codeOfStatus(nullptr);
-    setStatus(ZVTransactionStatus::createdStatus());
+    registerUndo([this] { setStatus(nullptr, false); });
+    statusCode_ = codeOfStatus(ZVTransactionStatus::createdStatus());
+    didChangeValueForKey(u"status");
+    if (ZVLibrary* library = ZVLibrary::libraryOf(databaseManager()))
+        library->setNeedsComputeScheduledTransactions();
+    addModification();
 }
 
 const QBClass& ZVTransaction::splitsClass() const
