@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "accounts/ZVAccountType.h"
@@ -101,20 +103,33 @@ void readBankTransactions(const ZVOFXDocument& document, int statement, ZVImport
         ++position;
         qsizetype fields = 0;
         qsizetype characters = 0;
+        // A name is one text per document: a record whose names differ by their texts'
+        // addresses (a bank's always do) adds its fields without looking for each again.
+        std::array<const QString*, ZVImportedValues::IndexedFields> names;
+        bool distinct = true;
         for (int child = document.firstChild(entry); child != None; child = document.nextSibling(child)) {
             if (document.hasText(child)) {
+                const QString& name = document.nameText(child);
+                if (fields < qsizetype(names.size())) {
+                    distinct = distinct && std::find(names.begin(), names.begin() + fields, &name) == names.begin() + fields;
+                    names[size_t(fields)] = &name;
+                }
                 ++fields;
-                characters += document.nameText(child).size() + document.textBytes(child);
+                characters += name.size() + document.textBytes(child);
             }
         }
         // A bank's record is a handful of fields; a hostile one of many is capped as it is read.
-        if (fields <= ZVImportedValues::IndexedFields)
+        const bool few = fields <= ZVImportedValues::IndexedFields;
+        if (few)
             values.reserve(fields, characters);
         for (int child = document.firstChild(entry); child != None; child = document.nextSibling(child)) {
             if (!document.hasText(child))
                 continue;
             // The record keeps its own copy of each text.
-            values.insert(document.nameText(child), document.text(child, textBuffer));
+            if (few && distinct)
+                values.insertNew(document.nameText(child), document.text(child, textBuffer));
+            else
+                values.insert(document.nameText(child), document.text(child, textBuffer));
         }
         if (values.droppedFields() > 0)
             values.logDroppedFields(QStringLiteral("OFX transaction %1 of account %2").arg(position).arg(accountPosition));

@@ -366,6 +366,13 @@ bool ZVImportedValues::insert(const QString& key, const QString& value)
     return true;
 }
 
+void ZVImportedValues::insertNew(const QString& key, const QString& value)
+{
+    Q_ASSERT(quint64(key.size()) < DeadBit && quint64(value.size()) < NullLength);
+    Q_ASSERT(!index_ && size() < IndexedFields && find(key) < 0);
+    appendField(key, value);
+}
+
 bool ZVImportedValues::remove(const QString& key)
 {
     if (index_) {

@@ -67,6 +67,9 @@ public:
     // Replaces the value of a key already there. False, and the field
     // dropped, when the key is new and the record is full.
     bool insert(const QString& key, const QString& value);
+    // insert() of a key the record does not hold, into a record of fewer than IndexedFields
+    // fields: a reader that tells its keys apart itself adds them without a walk for each.
+    void insertNew(const QString& key, const QString& value);
     bool remove(const QString& key);
     // Gives back the room kept for further fields and left by replaced ones.
     void squeeze();

@@ -321,6 +321,42 @@ TEST_F(ZVOFXImportPluginTest, BadInputGivesNoneOrTheStatementsThatRead)
     EXPECT_EQ(values(*odds, 0, 0).value(QStringLiteral("TRNAMT")), QString::fromLatin1(odd.amount));
 }
 
+TEST_F(ZVOFXImportPluginTest, ARecordKeepsOneFieldPerNameWithTheLastTextRead)
+{
+    auto* plugin = newPlugin<ZVOFXImportPlugin>();
+    Entry entry;
+    entry.fitid = "F";
+    QByteArray many;
+    for (int i = 0; i < 40; ++i)
+        many += "<X" + QByteArray::number(i) + ">" + QByteArray::number(i) + "\n";
+    const struct {
+        const char* what;
+        QByteArray tags;
+        qsizetype fields;
+        const char* key;
+        const char* text;
+    } cases[] = {
+        {"no further tag", "", 4, "TRNAMT", "-12.50"},
+        {"memo twice", "<MEMO>first\n<MEMO>second\n", 5, "MEMO", "second"},
+        {"amount again, shorter", "<TRNAMT>-1.5\n", 4, "TRNAMT", "-1.5"},
+        {"forty names", many, 44, "X39", "39"},
+        {"forty names, the first again", many + "<X0>again\n", 44, "X0", "again"},
+        {"thirty-two names", many.left(many.indexOf("<X28>")), 32, "X27", "27"},
+        {"thirty-two texts, the type again", many.left(many.indexOf("<X27>")) + "<TRNTYPE>CREDIT\n", 31, "TRNTYPE",
+         "CREDIT"},
+    };
+    for (const auto& c : cases) {
+        QByteArray statement = bankStatement(Form::SGML, {entry});
+        statement.replace("</STMTTRN>", c.tags + "</STMTTRN>");
+        const auto accounts = read(*plugin, statementFile(Form::SGML, statement));
+        ASSERT_TRUE(accounts) << c.what;
+        const ZVImportedValues& record = values(*accounts, 0, 0);
+        EXPECT_EQ(record.size(), c.fields) << c.what;
+        EXPECT_EQ(record.value(QString::fromLatin1(c.key)), QString::fromLatin1(c.text)) << c.what;
+        EXPECT_EQ(record.value(QStringLiteral("FITID")), QStringLiteral("F")) << c.what;
+    }
+}
+
 TEST(ZVOFXDocumentTest, AnElementClosedByAnOuterEndTagBecomesAnEmptyLeafFollowedByItsChildren)
 {
     const auto document = ZVOFXDocument::documentWithData("<A><B><C>1<D><E>2</A></B></D>", QStringLiteral("UTF-8"));
