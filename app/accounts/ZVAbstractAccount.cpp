@@ -1,6 +1,8 @@
 #include "accounts/ZVAbstractAccount.h"
 
 #include <QSet>
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -596,7 +598,11 @@ void ZVAbstractAccount::takeValuesFrom(const QBDatabaseObject& source)
         // A copy task copies each transaction in a step of its own, where it joins this shadow.
         const bool apart = QB::copiesMembersOnTheirOwn(*manager);
         const QBCopiedHolderScope holder(node, this);
-        for (ZVTransaction* transaction : node->transactions_) {
+        // Read in the order they lie in memory, not the set's: a large account's transactions
+        // outgrow the caches, and the set's order waits on a miss for each.
+        std::vector<ZVTransaction*> inMemoryOrder(node->transactions_.cbegin(), node->transactions_.cend());
+        std::sort(inMemoryOrder.begin(), inMemoryOrder.end(), std::less<>());
+        for (ZVTransaction* transaction : inMemoryOrder) {
             if (apart && QB::copyTaskReaches(*manager, *transaction))
                 continue;
             // One lookup: a transaction copied before its account answers with its shadow. A

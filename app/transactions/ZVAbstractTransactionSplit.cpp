@@ -1204,7 +1204,9 @@ void ZVAbstractTransactionSplit::takeValuesFrom(const QBDatabaseObject& source)
     if (!split)
         return;
     QBDatabaseManager* manager = databaseManager();
-    changeCompletions(true);
+    // A scratch copy keeps no completion sets: its texts are not looked at one by one.
+    if (RowsBatch::current() || ZVAbstractTransaction::SplitsLoadingBatch::keepsCompletionsSets(manager))
+        changeCompletions(true);
     const auto lookUp = [manager](const QBDatabaseObject* object) {
         QBDatabaseObject* found = object ? manager->objectWithID(object->ID()) : nullptr;
         return found && !found->isDeleted() ? found : nullptr;
