@@ -408,19 +408,16 @@ private:
     char* bytes() { return reinterpret_cast<char*>(this) + sizeof(QBPackedRow); }
     const char* bytes() const { return reinterpret_cast<const char*>(this) + sizeof(QBPackedRow); }
 
-    // Binds the values in order, the i-th to indexes[i]. A statement with no
-    // bindings yet holds NULL everywhere, so its nulls are not bound again.
+    // Binds the values in order, the i-th to indexes[i].
     void bindValues(QBDatabaseQuery& query, const std::vector<int>& indexes) const
     {
         const char* at = bytes();
         size_t byName = 0;
-        const bool allNull = query.hasNoBindings();
         for (int index : indexes) {
             const char kind = *at++;
             switch (kind) {
             case QBBoundRow::Null:
-                if (!allNull)
-                    query.setNull(index);
+                query.setNull(index);
                 break;
             case QBBoundRow::SmallInteger:
                 query.setInt64(qint8(*at++), index);
