@@ -1246,8 +1246,8 @@ public:
     QBSaveStatements(const QBSaveStatements&) = delete;
     QBSaveStatements& operator=(const QBSaveStatements&) = delete;
 
-    // The statement of that text with no bindings, ready to step; nullptr
-    // (with *error) when SQLite refuses the text.
+    // The statement of that text, ready for a row's bindings; nullptr (with
+    // *error) when SQLite refuses the text.
     Statement* statementFor(const QString& sql, QBError* error)
     {
         Statement& statement = statements_[indexFor(sql)];
@@ -1257,8 +1257,9 @@ public:
             if (!statement.query)
                 return nullptr;
         } else if (statement.stepped) {
+            // The next row binds over this one's values (step ends it with endRow).
             statement.query->reset();
-            statement.query->clearBindings();
+            statement.query->beginRow();
             statement.stepped = false;
         }
         return &statement;
@@ -1349,6 +1350,7 @@ bool QBDatabaseManager::executeChanges(const QList<QBDatabaseChange>& changes, Q
             QBDatabaseQuery& query = *statement.query;
             if (change.prepareBlock())
                 change.prepareBlock()(query);
+            query.endRow();
             const bool executed = stepUpdate(query, &stepError);
             statement.stepped = true;
             if (!executed) {

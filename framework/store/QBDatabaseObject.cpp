@@ -194,8 +194,9 @@ public:
         size_t size() const { return size_; }
         void clear() { size_ = 0; }
         void shrink(size_t size) { size_ = size; }
-        // Room for `count` bytes more at the end, for the caller to write.
-        char* extend(size_t count)
+        // Room for `count` bytes more at the end, for the caller to write. In line: a
+        // row's values take a dozen of these, and the buffer seldom grows.
+        [[gnu::always_inline]] char* extend(size_t count)
         {
             if (size_ + count > capacity_)
                 grow(size_ + count);
@@ -203,7 +204,7 @@ public:
             size_ += count;
             return at;
         }
-        void push(char byte) { *extend(1) = byte; }
+        [[gnu::always_inline]] void push(char byte) { *extend(1) = byte; }
         void append(const char* from, size_t count)
         {
             if (count != 0)
@@ -212,7 +213,7 @@ public:
         char* at(size_t offset) { return data_.get() + offset; }
 
     private:
-        void grow(size_t needed)
+        [[gnu::noinline]] void grow(size_t needed)
         {
             const size_t capacity = std::max({needed, 2 * capacity_, size_t(256)});
             auto grown = std::make_unique_for_overwrite<char[]>(capacity);
@@ -237,7 +238,7 @@ public:
     const Bytes& bytes() const { return bytes_; }
     std::vector<std::pair<const QBStoredColumn*, QVariant>>& byName() { return byName_; }
 
-    void appendNull() { bytes_.push(Null); }
+    [[gnu::always_inline]] void appendNull() { bytes_.push(Null); }
     void appendInteger(qint64 value)
     {
         if (value < -128 || value > 127) {
@@ -408,19 +409,16 @@ private:
     char* bytes() { return reinterpret_cast<char*>(this) + sizeof(QBPackedRow); }
     const char* bytes() const { return reinterpret_cast<const char*>(this) + sizeof(QBPackedRow); }
 
-    // Binds the values in order, the i-th to indexes[i]. A statement with no
-    // bindings yet holds NULL everywhere, so its nulls are not bound again.
+    // Binds the values in order, the i-th to indexes[i].
     void bindValues(QBDatabaseQuery& query, const std::vector<int>& indexes) const
     {
         const char* at = bytes();
         size_t byName = 0;
-        const bool allNull = query.hasNoBindings();
         for (int index : indexes) {
             const char kind = *at++;
             switch (kind) {
             case QBBoundRow::Null:
-                if (!allNull)
-                    query.setNull(index);
+                query.setNull(index);
                 break;
             case QBBoundRow::SmallInteger:
                 query.setInt64(qint8(*at++), index);

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QTimeZone>
+#include <cstring>
 #include <sqlite3.h>
 
 #include "foundation/QBColorExtensions.h"
@@ -20,6 +21,7 @@ QBDatabaseQuery::QBDatabaseQuery(QBSQLiteDatabase* database, QString sql, sqlite
     , databaseToken_(database ? database->lifeToken() : std::weak_ptr<void>())
     , sql_(std::move(sql))
     , statement_(statement)
+    , bindings_(size_t(sqlite3_bind_parameter_count(statement)) + 1)
 {
 }
 
@@ -44,6 +46,31 @@ void QBDatabaseQuery::clearBindings()
 {
     sqlite3_clear_bindings(statement_);
     bound_ = false;
+    for (Binding& binding : bindings_)
+        binding.kind = Binding::Null;
+}
+
+void QBDatabaseQuery::beginRow()
+{
+    ++row_;
+    stampedInRow_ = 0;
+}
+
+void QBDatabaseQuery::endRow()
+{
+    if (stampedInRow_ + 1 == bindings_.size())
+        return;
+    for (size_t index = 1; index < bindings_.size(); ++index) {
+        Binding& binding = bindings_[index];
+        if (binding.row != row_ && binding.kind != Binding::Null)
+            record(&binding, sqlite3_bind_null(statement_, int(index)), Binding::Null);
+    }
+}
+
+void QBDatabaseQuery::record(Binding* binding, int result, Binding::Kind kind)
+{
+    if (binding)
+        binding->kind = result == SQLITE_OK ? kind : Binding::Other;
 }
 
 int QBDatabaseQuery::indexForParameter(const QString& name) const
@@ -104,50 +131,55 @@ void QBDatabaseQuery::setData(const QByteArray& value, const QString& parameter)
     setData(value, indexForParameter(parameter));
 }
 
-void QBDatabaseQuery::setNull(int index)
-{
-    bound_ = bound_ || index;
-    if (index)
-        sqlite3_bind_null(statement_, index);
-}
-
-void QBDatabaseQuery::setBool(bool value, int index)
-{
-    bound_ = bound_ || index;
-    if (index)
-        sqlite3_bind_int(statement_, index, value ? 1 : 0);
-}
-
-void QBDatabaseQuery::setInt(qint32 value, int index)
-{
-    bound_ = bound_ || index;
-    if (index)
-        sqlite3_bind_int(statement_, index, value);
-}
-
-void QBDatabaseQuery::setInt64(qint64 value, int index)
-{
-    bound_ = bound_ || index;
-    if (index)
-        sqlite3_bind_int64(statement_, index, value);
-}
-
-void QBDatabaseQuery::setDouble(double value, int index)
-{
-    bound_ = bound_ || index;
-    if (index)
-        sqlite3_bind_double(statement_, index, value);
-}
-
-void QBDatabaseQuery::setString(const QString& value, int index)
+void QBDatabaseQuery::bindNull(int index)
 {
     if (index == 0)
         return;
     bound_ = true;
+    Binding* binding = bindingAt(index);
+    record(binding, sqlite3_bind_null(statement_, index), Binding::Null);
+}
+
+void QBDatabaseQuery::setBool(bool value, int index)
+{
+    setInt64(value ? 1 : 0, index);
+}
+
+// SQLite keeps a 32-bit integer as a 64-bit one: both bind alike.
+void QBDatabaseQuery::setInt(qint32 value, int index)
+{
+    setInt64(value, index);
+}
+
+void QBDatabaseQuery::bindInt64(qint64 value, int index)
+{
+    if (index == 0)
+        return;
+    bound_ = true;
+    Binding* binding = bindingAt(index);
+    record(binding, sqlite3_bind_int64(statement_, index, value), Binding::Integer);
+    if (binding)
+        binding->integer = value;
+}
+
+void QBDatabaseQuery::setDouble(double value, int index)
+{
+    if (index == 0)
+        return;
+    bound_ = true;
+    record(bindingAt(index), sqlite3_bind_double(statement_, index, value), Binding::Other);
+}
+
+void QBDatabaseQuery::setString(const QString& value, int index)
+{
     if (value.isNull()) {
-        sqlite3_bind_null(statement_, index);
+        setNull(index);
         return;
     }
+    if (index == 0)
+        return;
+    bound_ = true;
+    Binding* binding = bindingAt(index);
     // Most stored texts are ASCII: their bytes are the UTF-16 units, copied
     // without a heap allocation (SQLite copies them again).
     constexpr qsizetype ShortText = 256;
@@ -160,24 +192,23 @@ void QBDatabaseQuery::setString(const QString& value, int index)
             bytes[i] = char(units[i].unicode());
         }
         if (ascii) {
-            sqlite3_bind_text(statement_, index, bytes, int(value.size()), SQLITE_TRANSIENT);
+            record(binding, sqlite3_bind_text(statement_, index, bytes, int(value.size()), SQLITE_TRANSIENT),
+                   Binding::Other);
             return;
         }
     }
     const QByteArray bytes = value.toUtf8();
-    sqlite3_bind_text(statement_, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    record(binding, sqlite3_bind_text(statement_, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT),
+           Binding::Other);
 }
 
 void QBDatabaseQuery::setData(const QByteArray& value, int index)
 {
-    if (index == 0)
-        return;
-    bound_ = true;
     if (value.isNull()) {
-        sqlite3_bind_null(statement_, index);
+        setNull(index);
         return;
     }
-    sqlite3_bind_blob(statement_, index, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+    setBlob(value, index);
 }
 
 void QBDatabaseQuery::setDate(const QDateTime& value, int index)
@@ -228,7 +259,7 @@ void QBDatabaseQuery::setBlob(QByteArrayView value, int index)
     bindBlob(value, index, SQLITE_TRANSIENT);
 }
 
-void QBDatabaseQuery::setUTF8TextInPlace(QByteArrayView value, int index)
+void QBDatabaseQuery::bindTextInPlace(QByteArrayView value, int index)
 {
     bindText(value, index, SQLITE_STATIC);
 }
@@ -243,7 +274,16 @@ void QBDatabaseQuery::bindText(QByteArrayView value, int index, void (*lifetime)
     if (index == 0)
         return;
     bound_ = true;
-    sqlite3_bind_text(statement_, index, value.data() ? value.data() : "", int(value.size()), lifetime);
+    Binding* binding = bindingAt(index);
+    const char* text = value.data() ? value.data() : "";
+    const int length = int(value.size());
+    const bool inPlace = lifetime == SQLITE_STATIC;
+    record(binding, sqlite3_bind_text(statement_, index, text, length, lifetime),
+           inPlace ? Binding::TextInPlace : Binding::Other);
+    if (binding) {
+        binding->text = text;
+        binding->length = length;
+    }
 }
 
 void QBDatabaseQuery::bindBlob(QByteArrayView value, int index, void (*lifetime)(void*))
@@ -251,7 +291,9 @@ void QBDatabaseQuery::bindBlob(QByteArrayView value, int index, void (*lifetime)
     if (index == 0)
         return;
     bound_ = true;
-    sqlite3_bind_blob(statement_, index, value.data() ? value.data() : "", int(value.size()), lifetime);
+    record(bindingAt(index),
+           sqlite3_bind_blob(statement_, index, value.data() ? value.data() : "", int(value.size()), lifetime),
+           Binding::Other);
 }
 
 QString QBDatabaseQuery::constantText(const QBConstant* value)

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QString>
 #include <QVariant>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,6 +47,14 @@ public:
     void reset();
     // Drops every binding (NULL for all parameters).
     void clearBindings();
+    // Binds the statement's next row over its last one, in place of a clear: each
+    // parameter keeps its value until bound anew, and endRow binds NULL to every one
+    // the row left alone. setNull, setBool, setInt, setInt64 and setUTF8TextInPlace
+    // leave a parameter that holds that value already: a row of a long save repeats
+    // most of its neighbour's values, and each of SQLite's binders takes the
+    // connection's lock.
+    void beginRow();
+    void endRow();
     // SQLite's index of ":name", or 0 (logged) when the statement has none.
     int indexForParameter(const QString& name) const;
     // The index of each name (0, logged, for one the statement lacks), resolved
@@ -81,10 +90,20 @@ public:
     void setClass(const QBClass* cls, const QString& parameter);
 
     // The same binders by parameter index (0: skipped).
-    void setNull(int index);
+    void setNull(int index)
+    {
+        if (holds(index, Binding::Null))
+            return;
+        bindNull(index);
+    }
     void setBool(bool value, int index);
     void setInt(qint32 value, int index);
-    void setInt64(qint64 value, int index);
+    void setInt64(qint64 value, int index)
+    {
+        if (holds(index, Binding::Integer) && bindings_[size_t(index)].integer == value)
+            return;
+        bindInt64(value, index);
+    }
     void setDouble(double value, int index);
     void setString(const QString& value, int index);
     void setData(const QByteArray& value, int index);
@@ -101,7 +120,14 @@ public:
     // The same without a copy: SQLite reads the bytes where they are, so they
     // must stay unchanged until the statement has run. The bindings are
     // dropped before the statement's next use (QBSQLiteDatabase::prepareQuery).
-    void setUTF8TextInPlace(QByteArrayView value, int index);
+    // A text of the same bytes as the one bound in place at that index before
+    // keeps that binding: the earlier bytes must then stay unchanged as long.
+    void setUTF8TextInPlace(QByteArrayView value, int index)
+    {
+        if (holdsTextInPlace(value, index))
+            return;
+        bindTextInPlace(value, index);
+    }
     void setBlobInPlace(QByteArrayView value, int index);
     // True while no parameter has been bound since the statement was prepared
     // or its bindings were cleared: every parameter is then NULL already.
@@ -118,13 +144,60 @@ public:
     static QString classText(const QString& className);
 
 private:
+    // What a parameter holds, as far as the binders that leave equal values know it.
+    struct Binding {
+        enum Kind : quint8 { Null, Integer, TextInPlace, Other };
+        Kind kind = Null;
+        int length = 0;
+        qint64 integer = 0;
+        const char* text = nullptr;
+        quint64 row = 0; // the row (beginRow) that bound it last
+    };
+
     void bindText(QByteArrayView value, int index, void (*lifetime)(void*));
     void bindBlob(QByteArrayView value, int index, void (*lifetime)(void*));
+    // The parameter's binding, stamped with the current row; nullptr for an index out of range.
+    Binding* bindingAt(int index)
+    {
+        if (index <= 0 || size_t(index) >= bindings_.size())
+            return nullptr;
+        Binding* binding = &bindings_[size_t(index)];
+        if (binding->row != row_) {
+            binding->row = row_;
+            ++stampedInRow_;
+        }
+        return binding;
+    }
+    // True, with the parameter stamped, when it holds a value of that kind.
+    bool holds(int index, Binding::Kind kind)
+    {
+        const Binding* binding = bindingAt(index);
+        if (!binding || binding->kind != kind)
+            return false;
+        bound_ = true;
+        return true;
+    }
+    bool holdsTextInPlace(QByteArrayView value, int index)
+    {
+        if (!holds(index, Binding::TextInPlace))
+            return false;
+        const Binding& binding = bindings_[size_t(index)];
+        return binding.length == value.size()
+            && (binding.length == 0 || binding.text == value.data() || std::memcmp(binding.text, value.data(), size_t(binding.length)) == 0);
+    }
+    void bindNull(int index);
+    void bindInt64(qint64 value, int index);
+    void bindTextInPlace(QByteArrayView value, int index);
+    // Records a binder's result: on a failure, what the parameter holds is not known.
+    static void record(Binding* binding, int result, Binding::Kind kind);
 
     QBSQLiteDatabase* database_;
     std::weak_ptr<void> databaseToken_;
     QString sql_;
     sqlite3_stmt* statement_;
     bool bound_ = false;
+    quint64 row_ = 0;
+    size_t stampedInRow_ = 0; // parameters bound since beginRow
+    std::vector<Binding> bindings_; // by parameter index, [0] unused
     std::vector<std::pair<const void*, std::vector<int>>> parameterPlans_;
 };

@@ -4,7 +4,9 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <random>
+#include <tuple>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -688,6 +690,72 @@ TEST_F(DatabaseQueryTest, TextsBoundInPlaceAreStoredAndLeaveNothingBehindInTheCa
     auto rows = connection->executeQuery(connection->prepareQuery("SELECT count(*) AS n FROM T WHERE v IS NULL AND w IS NULL"));
     ASSERT_TRUE(rows && rows->next());
     EXPECT_EQ(rows->intForColumn("n"), 1);
+}
+
+// A row bound over the last one leaves the values it repeats in place: what each
+// row stores must still be exactly what it bound, whatever kind its neighbour held
+// there, and a parameter it leaves alone stores NULL.
+TEST_F(DatabaseQueryTest, RowsBoundOverTheLastOneStoreExactlyTheirOwnValues)
+{
+    const QByteArray ab("ab"), sameBytes("ab"), ac("ac"), empty(""), blob("\x00", 1);
+    using Bind = std::function<void(QBDatabaseQuery&, int v, int u)>;
+    const std::vector<std::tuple<const char*, Bind, const char*>> rows = {
+        {"integer and text",
+         [&](QBDatabaseQuery& q, int v, int u) { q.setInt64(3, v); q.setUTF8TextInPlace(ab, u); },
+         "3|'ab'"},
+        {"the same again, text from other bytes",
+         [&](QBDatabaseQuery& q, int v, int u) { q.setInt(3, v); q.setUTF8TextInPlace(sameBytes, u); },
+         "3|'ab'"},
+        {"null, text of the same length",
+         [&](QBDatabaseQuery& q, int v, int u) { q.setNull(v); q.setUTF8TextInPlace(ac, u); },
+         "NULL|'ac'"},
+        {"copied text, one left alone",
+         [&](QBDatabaseQuery& q, int v, int) { q.setString(QStringLiteral("3"), v); },
+         "'3'|NULL"},
+        {"integer after text, blob",
+         [&](QBDatabaseQuery& q, int v, int u) { q.setInt64(3, v); q.setBlobInPlace(blob, u); },
+         "3|X'00'"},
+        {"bool, text after blob",
+         [&](QBDatabaseQuery& q, int v, int u) { q.setBool(true, v); q.setUTF8TextInPlace(ac, u); },
+         "1|'ac'"},
+        {"another integer, null",
+         [&](QBDatabaseQuery& q, int v, int u) { q.setInt64(-4, v); q.setNull(u); },
+         "-4|NULL"},
+        {"both left alone",
+         [&](QBDatabaseQuery&, int, int) {},
+         "NULL|NULL"},
+        {"empty text, number",
+         [&](QBDatabaseQuery& q, int v, int u) { q.setUTF8TextInPlace(empty, v); q.setInt64(7, u); },
+         "''|7"},
+        {"empty view, real",
+         [&](QBDatabaseQuery& q, int v, int u) { q.setUTF8TextInPlace({}, v); q.setDouble(0.5, u); },
+         "''|0.5"},
+        {"copied text after text in place",
+         [&](QBDatabaseQuery& q, int v, int u) { q.setUTF8Text(ab, v); q.setUTF8TextInPlace(ab, u); },
+         "'ab'|'ab'"},
+        {"text in place after copied text",
+         [&](QBDatabaseQuery& q, int v, int u) { q.setUTF8TextInPlace(ab, v); q.setUTF8TextInPlace(ab, u); },
+         "'ab'|'ab'"},
+    };
+    auto insert = connection->prepareQuery("INSERT INTO T (v, vUnit) VALUES (:v, :vUnit)");
+    ASSERT_TRUE(insert);
+    const int v = insert->indexForParameter("v"), u = insert->indexForParameter("vUnit");
+    for (const auto& [name, bind, expected] : rows) {
+        insert->reset();
+        insert->beginRow();
+        bind(*insert, v, u);
+        insert->endRow();
+        QBError error;
+        ASSERT_TRUE(connection->stepUpdate(*insert, &error)) << name << ": " << error.message().toStdString();
+    }
+    auto stored = connection->executeQuery(
+        connection->prepareQuery("SELECT quote(v) || '|' || quote(vUnit) AS row FROM T ORDER BY sqlID"));
+    ASSERT_TRUE(stored);
+    for (const auto& [name, bind, expected] : rows) {
+        ASSERT_TRUE(stored->next()) << name;
+        EXPECT_EQ(stored->stringForColumn("row").toStdString(), expected) << name;
+    }
+    EXPECT_FALSE(stored->next());
 }
 
 TEST_F(DatabaseQueryTest, LastExecutedQueryIsTheTextOfEachStatementSteppedInTurn)
