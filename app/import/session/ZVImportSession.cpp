@@ -744,15 +744,32 @@ ZVImportPlugin* ZVImportSession::settingsOf(const ZVImportedTransaction& importe
 }
 
 // Only counterparts this session made go with it: a transaction the document
-// already had stays, whatever a rule linked to it.
+// already had stays, whatever a rule linked to it. What the session made was never
+// stored anywhere: it leaves no tombstone.
 void ZVImportSession::deleteCreatedTransaction(ZVTransaction* transaction)
 {
     for (ZVAbstractTransaction* linked : transaction->linkedTransactions()) {
         if (!linked->originalObject() && !linked->isDeleted())
-            linked->deleteObject();
+            linked->deleteObject(false);
     }
     if (!transaction->isDeleted())
-        transaction->deleteObject();
+        transaction->deleteObject(false);
+}
+
+// The lines' transactions leave their accounts together before they go: each account
+// lets go of its lines in one step (one notice, one undo, its balances invalidated once)
+// instead of one for each.
+void ZVImportSession::deleteCreatedTransactions(const QList<ZVTransaction*>& transactions)
+{
+    QHash<ZVAbstractAccount*, QSet<ZVTransaction*>> byAccount;
+    for (ZVTransaction* transaction : transactions) {
+        if (ZVAbstractAccount* account = transaction->account(); account && !transaction->isDeleted())
+            byAccount[account].insert(transaction);
+    }
+    for (auto it = byAccount.cbegin(); it != byAccount.cend(); ++it)
+        it.key()->removeTransactions(it.value());
+    for (ZVTransaction* transaction : transactions)
+        deleteCreatedTransaction(transaction);
 }
 
 bool ZVImportSession::finalizeDataProviders(const QList<ZVImportDataProvider*>& requested)
@@ -770,11 +787,13 @@ bool ZVImportSession::finalizeDataProviders(const QList<ZVImportDataProvider*>& 
         if (const ZVImportPlugin* settings = settingsOf(*line))
             line->match()->updateExistingTransactionsWithSettings(*settings);
     }
+    QList<ZVTransaction*> discarded;
     for (ZVTransaction* created : std::as_const(createdOrder_)) {
         const std::shared_ptr<ZVImportedTransaction> line = importedTransactionsMap_.value(created);
         if (line && line->action() != Action::importAction())
-            deleteCreatedTransaction(created);
+            discarded.append(created);
     }
+    deleteCreatedTransactions(discarded);
     for (ZVImportDataProvider* provider : providers)
         finalizeProvider(provider);
     dataProviders_.removeIf([&providers](ZVImportDataProvider* provider) { return providers.contains(provider); });

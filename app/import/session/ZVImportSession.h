@@ -104,6 +104,7 @@ private:
     void fileMovedTransactions(ZVImportDataProvider* provider);
     void matchAccount(ZVImportedAccount* account, const ZVImportPlugin& settings, ZVImportProgress* progress);
     void deleteCreatedTransaction(ZVTransaction* transaction);
+    void deleteCreatedTransactions(const QList<ZVTransaction*>& transactions);
     void finalizeProvider(ZVImportDataProvider* provider);
     static ZVImportPlugin* settingsOf(const ZVImportedTransaction& imported);
 
