@@ -218,16 +218,15 @@ ZVAbstractTransaction* asTransaction(QBDatabaseObject* object)
     return dynamic_cast<ZVAbstractTransaction*>(object);
 }
 
-// 1 January 2001 00:00 UTC, the origin of new transactions' order keys.
-const QDateTime& referenceDate()
-{
-    static const QDateTime date(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-    return date;
-}
+// 1 January 2001 00:00 UTC in ms since the epoch, the origin of new transactions' order
+// keys. The clock is read as a number: every new transaction asks. No instant is no time
+// since, as QDateTime::msecsTo answers.
+constexpr qint64 referenceDateMSecs = 978307200000;
 
 qint64 secondsSinceReferenceDate()
 {
-    const qint64 milliseconds = referenceDate().msecsTo(QBClock::now());
+    const std::optional<qint64> now = QBClock::nowMSecsSinceEpoch();
+    const qint64 milliseconds = now ? *now - referenceDateMSecs : 0;
     return milliseconds >= 0 ? milliseconds / 1000 : -((-milliseconds + 999) / 1000);
 }
 

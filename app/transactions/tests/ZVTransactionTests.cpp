@@ -80,6 +80,25 @@ TEST_F(ZVTransactionTest, ANewTransactionIsDatedTodayOrderedBySecondsSince2001An
     EXPECT_EQ(transaction->status(), ZVTransactionStatus::createdStatus());
 }
 
+// Whole seconds since 1 January 2001 UTC, a part of a second before it counting as one.
+TEST_F(ZVTransactionTest, ANewTransactionsOrderKeyCountsWholeSecondsFrom2001)
+{
+    const struct {
+        QDateTime now;
+        qint64 index;
+    } cases[] = {
+        {QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC), 0},
+        {QDateTime(QDate(2001, 1, 1), QTime(0, 0, 1, 999), Qt::UTC), 1},
+        {QDateTime(QDate(2000, 12, 31), QTime(23, 59, 59, 500), Qt::UTC), -1},
+        {QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC), -978307200},
+    };
+    for (const auto& c : cases) {
+        QBScopedClock clock(c.now);
+        EXPECT_EQ(QBDatabaseObject::create<ZVTransaction>(manager.get())->index(), c.index)
+            << c.now.toString(Qt::ISODateWithMs).toStdString();
+    }
+}
+
 TEST_F(ZVTransactionTest, ANewTransactionIsNamedInTheStringsOfTheCurrentFolder)
 {
     const QString previous = QBApplicationStringsFolder();
