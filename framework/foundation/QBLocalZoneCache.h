@@ -5,11 +5,14 @@
 
 #include <cstdlib>
 
+#include "foundation/QBLocalZonePass.h"
+
 // A memo of conversions that depend on the local time zone. Converting a day or an
 // instant through the C library stats the zone file on every call when TZ is unset,
 // which dominated loading and saving stored days, so callers keep one of these per
 // thread. It forgets everything when TZ changes, and when a new entry finds it full
-// (16,384 days are some 45 years, so a statement spanning decades still hits).
+// (16,384 days are some 45 years, so a statement spanning decades still hits). Within a
+// QBLocalZonePass it reads TZ once.
 template <class Key, class Value, qsizetype Capacity = 16384>
 class QBLocalZoneCache {
 public:
@@ -31,6 +34,10 @@ private:
     // for every stored day, and qgetenv would allocate each time.
     void forgetOnZoneChange()
     {
+        const quint64 pass = QBLocalZonePass::current();
+        if (pass != 0 && pass == checkedInPass_)
+            return;
+        checkedInPass_ = pass;
         const char* zone = std::getenv("TZ");
         if (zone ? zoneSet_ && zone_ == zone : !zoneSet_)
             return;
@@ -41,5 +48,6 @@ private:
 
     bool zoneSet_ = false;
     QByteArray zone_;
+    quint64 checkedInPass_ = 0; // the pass that read TZ last, 0 outside one
     QHash<Key, Value> values_;
 };

@@ -1,5 +1,6 @@
 #include "store/QBDatabaseChangesSnapshot.h"
 
+#include "foundation/QBLocalZonePass.h"
 #include "store/QBDatabaseManager.h"
 
 #include <QElapsedTimer>
@@ -73,6 +74,8 @@ bool QBDatabaseChangesSnapshot::advance(std::chrono::nanoseconds budget)
 {
     if (complete_)
         return true;
+    // A slice's dates are written in one zone: TZ is read once, not for each.
+    const QBLocalZonePass zonePass;
     if (started_ && manager_.mutationCount() != mutationCount_) {
         // The slices so far hold values of before the change.
         giveBack();

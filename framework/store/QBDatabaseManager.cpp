@@ -1,4 +1,5 @@
 #include "store/QBDatabaseManager.h"
+
 #include "store/QBApplicationThread.h"
 #include "store/QBFileReplacement.h"
 
@@ -20,6 +21,7 @@
 
 #include "foundation/QBClock.h"
 #include "foundation/QBFileManagerExtensions.h"
+#include "foundation/QBLocalZonePass.h"
 #include "foundation/QBObjectSlab.h"
 #include "foundation/QBPagePrefaulter.h"
 #include "foundation/QBStringExtensions.h"
@@ -1333,6 +1335,7 @@ bool QBDatabaseManager::executeChanges(const QList<QBDatabaseChange>& changes, Q
     QBError failure;
     std::vector<std::pair<QBDatabaseObject*, qint64>> inserted;
     const QBSaveCacheRoom cacheRoom(database());
+    const QBLocalZonePass zonePass;
     if (!executeStatements(QStringLiteral("BEGIN TRANSACTION"), &failure)) {
         messages.append(failure.message());
     } else {

@@ -15,6 +15,7 @@
 #include "accounts/ZVAccountsGroup.h"
 #include "foundation/QBCalendar.h"
 #include "foundation/QBClock.h"
+#include "foundation/QBLocalZonePass.h"
 #include "foundation/QBPrefetch.h"
 #include "import/ZVLibraryImport.h"
 #include "import/plugins/ZVImportPluginsList.h"
@@ -492,6 +493,8 @@ qint64 ZVImportSession::linesToCreate() const
 
 void ZVImportSession::createTransactions(ZVImportProgress* progress)
 {
+    // The lines' dates are read in one zone: TZ is read once, not for each.
+    const QBLocalZonePass zonePass;
     if (databaseManager_)
         databaseManager_->disableUndoRegistration();
     ZVLibrary* root = library(databaseManager_);

@@ -2,6 +2,7 @@
 
 #include "ZVTestEnvironment.h"
 #include "foundation/QBLocalZoneCache.h"
+#include "foundation/QBLocalZonePass.h"
 
 #include <QDateTime>
 
@@ -66,4 +67,31 @@ TEST(QBLocalZoneCache, ForgetsWhenTheZoneIsSetOrUnset)
     qputenv("TZ", "Asia/Tokyo");
     EXPECT_EQ(conversions.dayStart(day), QStringLiteral("2026-06-30T15:00:00Z"));
     EXPECT_EQ(conversions.made, 3);
+}
+
+// A pass takes the zone in force when it began; the change is seen once the outermost
+// pass is over, and each new pass reads the zone again.
+TEST(QBLocalZoneCache, APassReadsTheZoneOnce)
+{
+    ZVTestEnvironment::ScopedTimeZone paris("Europe/Paris");
+    Conversions conversions;
+    const int day = QDate(2026, 7, 1).toJulianDay();
+    {
+        const QBLocalZonePass pass;
+        EXPECT_EQ(conversions.dayStart(day), QStringLiteral("2026-06-30T22:00:00Z"));
+        ZVTestEnvironment::ScopedTimeZone tokyo("Asia/Tokyo");
+        {
+            const QBLocalZonePass inner;
+            EXPECT_EQ(conversions.dayStart(day), QStringLiteral("2026-06-30T22:00:00Z"));
+        }
+        EXPECT_EQ(conversions.dayStart(day), QStringLiteral("2026-06-30T22:00:00Z"));
+        EXPECT_EQ(conversions.made, 1);
+    }
+    EXPECT_EQ(conversions.dayStart(day), QStringLiteral("2026-06-30T22:00:00Z")) << "Paris again, as before the pass";
+    ZVTestEnvironment::ScopedTimeZone tokyo("Asia/Tokyo");
+    {
+        const QBLocalZonePass next;
+        EXPECT_EQ(conversions.dayStart(day), QStringLiteral("2026-06-30T15:00:00Z"));
+    }
+    EXPECT_EQ(conversions.made, 2);
 }
