@@ -18,6 +18,13 @@ std::function<QDateTime()>& provider()
     static std::function<QDateTime()> function;
     return function;
 }
+
+// The fixed instant, else the system clock's.
+qint64 fixedOrSystemMSecs()
+{
+    const qint64 fixed = fixedMSecs.load(std::memory_order_acquire);
+    return fixed == kNotFixed ? QDateTime::currentMSecsSinceEpoch() : fixed;
+}
 } // namespace
 
 QDateTime QBClock::now()
@@ -27,10 +34,7 @@ QDateTime QBClock::now()
         if (provider())
             return provider()().toUTC();
     }
-    const qint64 fixed = fixedMSecs.load(std::memory_order_acquire);
-    if (fixed == kNotFixed)
-        return QDateTime::currentDateTimeUtc();
-    return QDateTime::fromMSecsSinceEpoch(fixed, Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(fixedOrSystemMSecs(), Qt::UTC);
 }
 
 std::optional<qint64> QBClock::nowMSecsSinceEpoch()
@@ -39,8 +43,7 @@ std::optional<qint64> QBClock::nowMSecsSinceEpoch()
         const QDateTime instant = now();
         return instant.isValid() ? std::optional<qint64>(instant.toMSecsSinceEpoch()) : std::nullopt;
     }
-    const qint64 fixed = fixedMSecs.load(std::memory_order_acquire);
-    return fixed == kNotFixed ? QDateTime::currentMSecsSinceEpoch() : fixed;
+    return fixedOrSystemMSecs();
 }
 
 void QBClock::setFixedNow(const QDateTime& instant)
