@@ -218,15 +218,13 @@ ZVAbstractTransaction* asTransaction(QBDatabaseObject* object)
     return dynamic_cast<ZVAbstractTransaction*>(object);
 }
 
-// 1 January 2001 00:00 UTC in ms since the epoch, the origin of new transactions' order
-// keys. The clock is read as a number: every new transaction asks. No instant is no time
-// since, as QDateTime::msecsTo answers.
-constexpr qint64 referenceDateMSecs = 978307200000;
-
+// Since the reference date, the origin of new transactions' order keys. The clock is read
+// as a number: every new transaction asks. No instant is no time since, as
+// QDateTime::msecsTo answers.
 qint64 secondsSinceReferenceDate()
 {
     const std::optional<qint64> now = QBClock::nowMSecsSinceEpoch();
-    const qint64 milliseconds = now ? *now - referenceDateMSecs : 0;
+    const qint64 milliseconds = now ? *now - QB::referenceDateMSecs : 0;
     return milliseconds >= 0 ? milliseconds / 1000 : -((-milliseconds + 999) / 1000);
 }
 

@@ -190,7 +190,7 @@ int compareIgnoringTime(const QDateTime& date, const QDateTime& other)
 
 QDateTime referenceDate()
 {
-    return QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(referenceDateMSecs, Qt::UTC);
 }
 
 QBDecimal timeIntervalForGraph(const QDateTime& date)

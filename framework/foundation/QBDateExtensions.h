@@ -51,6 +51,7 @@ int compareIgnoringTime(const QDateTime& date, const QDateTime& other);
 // Seconds since 2001-01-01 00:00:00 UTC truncated toward zero, for graph axes.
 QBDecimal timeIntervalForGraph(const QDateTime& date);
 QDateTime dateWithTimeIntervalForGraph(const QBDecimal& interval);
-// 2001-01-01 00:00:00 UTC.
+// 2001-01-01 00:00:00 UTC, and the same in ms since the epoch.
 QDateTime referenceDate();
+inline constexpr qint64 referenceDateMSecs = 978307200000;
 } // namespace QB
