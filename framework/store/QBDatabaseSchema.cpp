@@ -62,18 +62,23 @@ QString QBDatabaseSchema::quoted(const QString& identifier)
     return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
-bool QBDatabaseSchema::holdsIndex(sqlite3* database, const QString& table, const Index& index)
+QString QBDatabaseSchema::heldIndexText(sqlite3* database, const QString& table, const Index& index)
 {
     Statement entry = prepare(database,
                               "SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?1 AND tbl_name = ?2 COLLATE NOCASE",
                               nullptr);
     if (!entry)
-        return false;
+        return {};
     const QByteArray name = index.name.toUtf8();
     const QByteArray tableName = table.toUtf8();
     sqlite3_bind_text(entry.get(), 1, name.constData(), int(name.size()), SQLITE_STATIC);
     sqlite3_bind_text(entry.get(), 2, tableName.constData(), int(tableName.size()), SQLITE_STATIC);
-    return sqlite3_step(entry.get()) == SQLITE_ROW && text(entry.get(), 0) == index.sql;
+    if (sqlite3_step(entry.get()) != SQLITE_ROW)
+        return {};
+    const QString held = text(entry.get(), 0);
+    if (held == index.sql)
+        return index.sql;
+    return !index.wholeSql.isEmpty() && held == index.wholeSql ? index.wholeSql : QString();
 }
 
 std::optional<qint64> QBDatabaseSchema::rowCount(sqlite3* database, const QString& table)
@@ -174,15 +179,22 @@ QHash<QString, QList<QBDatabaseSchema::Index>> QBDatabaseSchema::readPlainIndexe
     QHash<QString, QList<Index>> indexes;
     // An automatic index (a UNIQUE or PRIMARY KEY column's) has no text.
     Statement statement = prepare(database,
-                                  "SELECT m.name, m.tbl_name, m.sql FROM sqlite_master AS m WHERE m.type = 'index' "
+                                  "SELECT m.name, m.tbl_name, m.sql, (SELECT l.partial FROM pragma_index_list(m.tbl_name) AS l "
+                                  "WHERE l.name = m.name) FROM sqlite_master AS m WHERE m.type = 'index' "
                                   "AND m.sql IS NOT NULL AND NOT EXISTS (SELECT 1 FROM pragma_index_list(m.tbl_name) AS l "
                                   "WHERE l.name = m.name AND l.\"unique\")",
                                   problem);
     if (!statement)
         return indexes;
     int result = SQLITE_ROW;
-    while ((result = sqlite3_step(statement.get())) == SQLITE_ROW)
-        indexes[text(statement.get(), 1).toLower()].append({text(statement.get(), 0), text(statement.get(), 2)});
+    while ((result = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        Index index{text(statement.get(), 0), text(statement.get(), 2), {}};
+        // Our partial indexes end with their one WHERE clause.
+        if (const qsizetype where = index.sql.lastIndexOf(QLatin1String(" WHERE "));
+            sqlite3_column_int(statement.get(), 3) != 0 && where > 0)
+            index.wholeSql = index.sql.left(where);
+        indexes[text(statement.get(), 1).toLower()].append(index);
+    }
     if (result != SQLITE_DONE && problem)
         *problem = QString::fromUtf8(sqlite3_errmsg(database));
     return indexes;

@@ -24,10 +24,14 @@ public:
         QString name;
         QList<Column> columns;
     };
-    // A secondary index our statements make, its text as SQLite keeps it.
+    // A secondary index our statements make, its text as SQLite keeps it. An index that
+    // leaves out the rows without a value (a partial index) was made over every row in
+    // documents made before it left them out: wholeSql is that earlier text, our own
+    // statement without its WHERE clause (empty for an index over every row).
     struct Index {
         QString name;
         QString sql;
+        QString wholeSql;
     };
 
     // The schema made by running the statements files on an empty database,
@@ -55,8 +59,9 @@ public:
     // The indexes of the table that hold no constraint (not UNIQUE): dropped
     // and made again from the same text, they answer every statement alike.
     QList<Index> plainIndexesOf(const QString& table) const { return plainIndexes_.value(table.toLower()); }
-    // Whether the document holds that index of the table word for word as ours.
-    static bool holdsIndex(sqlite3* database, const QString& table, const Index& index);
+    // The text of ours (the index's sql or its wholeSql) that the document holds that index
+    // of the table in, word for word; empty when it holds neither.
+    static QString heldIndexText(sqlite3* database, const QString& table, const Index& index);
     // The table's rows; none when they cannot be counted.
     static std::optional<qint64> rowCount(sqlite3* database, const QString& table);
     // The first value of a statement of ours that answers one integer (a PRAGMA, a count);

@@ -20,10 +20,12 @@ void QBDeferredIndexes::deferFor(const QString& table, qint64 insertedRows)
     if (!rows || insertedRows < *rows)
         return;
     for (const QBDatabaseSchema::Index& index : indexes) {
-        if (!QBDatabaseSchema::holdsIndex(database_.database(), table, index))
+        // Made again in the form the document holds: a save changes no index's form.
+        const QString held = QBDatabaseSchema::heldIndexText(database_.database(), table, index);
+        if (held.isEmpty())
             continue;
         if (database_.executeStatements(QStringLiteral("DROP INDEX ") + QBDatabaseSchema::quoted(index.name)))
-            dropped_.append(index);
+            dropped_.append({index.name, held, {}});
     }
 }
 

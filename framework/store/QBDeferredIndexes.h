@@ -15,8 +15,9 @@ class QBSQLiteDatabase;
 // searched and grown each of its table's indexes (most of a large save's B-tree
 // work). Both steps run inside the save's transaction, so a failed save leaves the
 // indexes as they were. Only an index that the document holds word for word as our
-// statements make it is taken: the text run again is our own, never the file's,
-// and the file's schema ends with the same names and texts.
+// statements make it (or, for one that leaves out rows without a value, as documents
+// made before held it over every row) is taken: the text run again is our own, never
+// the file's, and the file's schema ends with the same names and texts.
 class QBDeferredIndexes {
 public:
     // Below this many new rows, a save's index upkeep costs less than a rebuild.

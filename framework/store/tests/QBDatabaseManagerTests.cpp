@@ -12,6 +12,8 @@
 #include "platform/QBNotificationQueue.h"
 #include "platform/QBUndoManager.h"
 #include "store/QBDatabaseConnection.h"
+#include "store/QBDatabaseSchema.h"
+#include "store/QBDeferredIndexes.h"
 
 namespace {
 
@@ -496,6 +498,9 @@ TEST_F(DatabaseManagerTest, ASaveOfManyNewRowsKeepsTheSchemaWordForWordAndEveryI
                   QString::number((c.existing + 9) / 10 + (c.added + 9) / 10));
         EXPECT_EQ(scalar("SELECT count(*) FROM TestItem INDEXED BY TestItemName WHERE name > 'item' AND name < 'j'", name),
                   QString::number(c.existing + c.added));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM TestItem INDEXED BY TestItemParentGiven WHERE parent = '%1'").arg(parentID),
+                         name),
+                  QString::number((c.existing + 9) / 10 + (c.added + 9) / 10));
     }
 }
 
@@ -574,6 +579,46 @@ TEST_F(DatabaseManagerTest, UpdatedRowsKeepingOrChangingTheirIndexKeysAreFoundBy
     EXPECT_EQ(scalar(QStringLiteral("SELECT name FROM TestItem INDEXED BY TestItemParent WHERE parent = '%1'").arg(cID)), "B");
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM TestItem INDEXED BY TestItemParent WHERE parent = '%1'").arg(bID)), "0");
     EXPECT_EQ(scalar("SELECT group_concat(name) FROM TestItem INDEXED BY TestItemName WHERE name > ''"), "A,B,D");
+}
+
+TEST_F(DatabaseManagerTest, AnIndexLeavingOutRowsWithoutAValueIsTakenInTheFormItsDocumentHolds)
+{
+    const QString partial = QStringLiteral("CREATE INDEX TestItemParentGiven ON TestItem (parent, \"index\") WHERE parent IS NOT NULL");
+    const QString whole = QStringLiteral("CREATE INDEX TestItemParentGiven ON TestItem (parent, \"index\")");
+    const auto schema = QBDatabaseSchema::fromStatementsFiles(
+        {QBDatabaseManager::FrameworkSchemaResource, testDataPath(QStringLiteral("TestSchema.sql"))}, nullptr);
+    ASSERT_TRUE(schema);
+    QHash<QString, QBDatabaseSchema::Index> indexes;
+    for (const QBDatabaseSchema::Index& index : schema->plainIndexesOf(QStringLiteral("TestItem")))
+        indexes.insert(index.name, index);
+    EXPECT_EQ(indexes.value("TestItemParentGiven").sql, partial);
+    EXPECT_EQ(indexes.value("TestItemParentGiven").wholeSql, whole);
+    EXPECT_EQ(indexes.value("TestItemParent").wholeSql, QString());
+
+    const auto indexText = [](QBDatabaseManager& manager) {
+        auto rows = manager.executeQuery(
+            manager.prepareQuery(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'TestItemParentGiven'")));
+        return rows && rows->next() ? rows->stringForColumn(QStringLiteral("sql")) : QStringLiteral("<none>");
+    };
+    // Ours, and the index over every row of a document made before it left rows out:
+    // dropped for a large save and made again in that form.
+    for (const QString& held : {partial, whole}) {
+        SCOPED_TRACE(held.toStdString());
+        QFile::remove(path());
+        makeDocument();
+        if (held == whole)
+            exec(QStringLiteral("DROP INDEX TestItemParentGiven; ") + whole);
+        auto manager = openTest();
+        ASSERT_TRUE(manager);
+        ASSERT_TRUE(manager->executeStatements(QStringLiteral("BEGIN TRANSACTION")));
+        QBDeferredIndexes deferred(*manager, schema);
+        deferred.deferFor(QStringLiteral("TestItem"), QBDeferredIndexes::MinimumInsertedRows);
+        EXPECT_EQ(indexText(*manager), QStringLiteral("<none>"));
+        QBError error;
+        EXPECT_TRUE(deferred.rebuild(&error)) << error.message().toStdString();
+        EXPECT_EQ(indexText(*manager), held);
+        ASSERT_TRUE(manager->executeStatements(QStringLiteral("ROLLBACK")));
+    }
 }
 
 TEST_F(DatabaseManagerTest, AnIndexWordedOtherwiseOrInUseIsKeptUpRowByRow)

@@ -1,7 +1,9 @@
 -- Application tables of every document, run after the framework's schema when a
 -- new document is made. Every stored table has the row id "sqlID" as its integer
 -- primary key; the column lists match the stored classes' column lists exactly
--- (checked by a test). Indexes cover the reference columns the loads query.
+-- (checked by a test). Indexes cover the reference columns the loads query; those of
+-- optional references of transactions and splits, empty in most rows, leave out the
+-- rows without one (a save of many new rows then sorts and keeps only the others).
 
 CREATE TABLE ZVLibrary (
     sqlID INTEGER PRIMARY KEY,
@@ -260,8 +262,8 @@ CREATE TABLE ZVScheduledTransactionSplit (
     usesAccountOwners INTEGER
 );
 CREATE INDEX ZVScheduledTransactionSplitTransaction ON ZVScheduledTransactionSplit ("transaction", "index");
-CREATE INDEX ZVTransactionScheduledTransaction ON ZVTransaction (scheduledTransaction);
-CREATE INDEX ZVTransactionSplitScheduledSplit ON ZVTransactionSplit (scheduledSplit);
+CREATE INDEX ZVTransactionScheduledTransaction ON ZVTransaction (scheduledTransaction) WHERE scheduledTransaction IS NOT NULL;
+CREATE INDEX ZVTransactionSplitScheduledSplit ON ZVTransactionSplit (scheduledSplit) WHERE scheduledSplit IS NOT NULL;
 
 CREATE TABLE ZVInvestmentTransactionInfo (
     sqlID INTEGER PRIMARY KEY,
@@ -328,7 +330,7 @@ CREATE TABLE ZVBankStatement (
     endingBalance TEXT
 );
 CREATE INDEX ZVBankStatementAccount ON ZVBankStatement (account);
-CREATE INDEX ZVTransactionStatement ON ZVTransaction (statement);
+CREATE INDEX ZVTransactionStatement ON ZVTransaction (statement) WHERE statement IS NOT NULL;
 
 CREATE TABLE ZVCheckingAccountInfo (
     sqlID INTEGER PRIMARY KEY,
@@ -443,7 +445,7 @@ CREATE TABLE ZVBudgetItemPeriodAllocation (
     amount TEXT
 );
 CREATE INDEX ZVBudgetItemPeriodAllocationSender ON ZVBudgetItemPeriodAllocation (sender);
-CREATE INDEX ZVTransactionBudgetItemPeriod ON ZVTransaction (budgetItemPeriod);
+CREATE INDEX ZVTransactionBudgetItemPeriod ON ZVTransaction (budgetItemPeriod) WHERE budgetItemPeriod IS NOT NULL;
 
 -- Dated interest rates of savings accounts.
 CREATE TABLE ZVInterestRate (
@@ -537,7 +539,7 @@ CREATE TABLE ZVInvoiceTemplate (
     name TEXT,
     content TEXT
 );
-CREATE INDEX ZVTransactionSplitInvoice ON ZVTransactionSplit (invoice);
+CREATE INDEX ZVTransactionSplitInvoice ON ZVTransactionSplit (invoice) WHERE invoice IS NOT NULL;
 
 -- Export configurations, their lists per writer class and the export data handlers.
 CREATE TABLE ZVExportPluginsList (

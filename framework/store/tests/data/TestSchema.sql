@@ -23,6 +23,8 @@ CREATE TABLE TestItem (
 );
 CREATE INDEX TestItemParent ON TestItem (parent);
 CREATE INDEX TestItemName ON TestItem (name, "index");
+-- Leaves out the items without a parent.
+CREATE INDEX TestItemParentGiven ON TestItem (parent, "index") WHERE parent IS NOT NULL;
 -- Lets a test make one statement of a save fail.
 CREATE TRIGGER TestItemRefusesUpdate BEFORE UPDATE ON TestItem WHEN NEW.name = 'refused'
 BEGIN SELECT RAISE(ABORT, 'refused by trigger'); END;
