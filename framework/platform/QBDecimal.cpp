@@ -773,7 +773,8 @@ QBDecimal QBDecimal::decimalNumberByRoundingAccordingToBehavior(const QBDecimalB
 {
     if (nan_)
         return notANumber();
-    return QBDecimalMath::finish(U256::from(mantissa_), exponent_, negative_, false, behavior);
+    // A value already within the scale, as most amounts read are, is only made canonical.
+    return QBDecimalMath::finish128(mantissa_, exponent_, negative_, behavior);
 }
 
 namespace {

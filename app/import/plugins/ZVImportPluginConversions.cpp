@@ -188,6 +188,22 @@ const Constant* constantForText(const ZVImportPlugin& plugin, const QString& tex
     return mapped.isNull() ? nullptr : Constant::constantWithName(mapped);
 }
 
+// The number a text of ASCII digits spells (at most 19 of them, which 64 bits hold); none
+// for any other text.
+std::optional<quint64> digitsNumber(QStringView text)
+{
+    if (text.size() > 19)
+        return std::nullopt;
+    quint64 number = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit < u'0' || unit > u'9')
+            return std::nullopt;
+        number = number * 10 + quint64(unit - u'0');
+    }
+    return number;
+}
+
 QString localizedKeyPath(const QString& keyPath)
 {
     return QBLocalizedString(keyPath);
@@ -211,23 +227,25 @@ ZVImportValueConverters ZVImportPlugin::transformersForDatabaseManager(QBDatabas
     // decades of days).
     auto readDates = std::make_shared<QHash<QString, QVariant>>();
     // A compact numeric pattern reads a date from its leading digits alone: remembered
-    // by those, an OFX date's time and zone are neither hashed nor copied.
-    auto readDays = std::make_shared<QHash<QString, QVariant>>();
+    // by those as a number, an OFX date's time and zone are neither hashed nor copied.
+    auto readDays = std::make_shared<QHash<quint64, QVariant>>();
     const qsizetype dayLength = dates->numericPatternPrefixLength();
     const ZVImportValueConverter date = [dates, readDates, readDays, dayLength](QStringView view,
                                                                                 const ZVAbstractAccount*) -> QVariant {
         constexpr qsizetype RememberedDates = 16384;
         if (dayLength > 0 && view.size() >= dayLength) {
             const QStringView day = view.first(dayLength);
-            if (const auto found = readDays->constFind(QString::fromRawData(day.constData(), day.size()));
-                found != readDays->cend())
-                return found.value();
-            // Only a day the direct reading takes is remembered by its digits: any other text
-            // goes the general way, whole.
+            const std::optional<quint64> digits = digitsNumber(day);
+            if (digits) {
+                if (const auto found = readDays->constFind(*digits); found != readDays->cend())
+                    return found.value();
+            }
+            // Only a day the direct reading takes is remembered, by its digits (it takes no
+            // other characters): any other text goes the general way, whole.
             if (const std::optional<QDateTime> value = dates->numericPatternDate(day)) {
                 const QVariant result(*value);
-                if (readDays->size() < RememberedDates)
-                    readDays->insert(day.toString(), result);
+                if (digits && readDays->size() < RememberedDates)
+                    readDays->insert(*digits, result);
                 return result;
             }
         }

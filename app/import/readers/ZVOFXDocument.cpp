@@ -12,6 +12,13 @@
 
 namespace {
 
+// A slot's name against a tag, a few bytes: the lengths first, then the bytes, without Qt's
+// general comparison, which orders as well.
+bool sameName(QByteArrayView a, QByteArrayView b)
+{
+    return a.size() == b.size() && (a.isEmpty() || std::memcmp(a.data(), b.data(), size_t(a.size())) == 0);
+}
+
 bool isSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
@@ -124,7 +131,7 @@ size_t ZVOFXDocument::nameSlot(QByteArrayView name)
 int ZVOFXDocument::knownName(QByteArrayView name) const
 {
     const int slotted = nameSlots_[nameSlot(name)];
-    if (slotted != NoElement && names_[size_t(slotted)] == name)
+    if (slotted != NoElement && sameName(names_[size_t(slotted)], name))
         return slotted;
     const auto found = nameIDs_.constFind(name);
     return found != nameIDs_.cend() ? *found : NoElement;
@@ -133,7 +140,7 @@ int ZVOFXDocument::knownName(QByteArrayView name) const
 int ZVOFXDocument::internName(QByteArrayView name)
 {
     int& slot = nameSlots_[nameSlot(name)];
-    if (slot != NoElement && names_[size_t(slot)] == name)
+    if (slot != NoElement && sameName(names_[size_t(slot)], name))
         return slot;
     const auto found = nameIDs_.constFind(name);
     if (found != nameIDs_.cend()) {
@@ -364,6 +371,19 @@ QString ZVOFXDocument::text(int element) const
 
 const QString& ZVOFXDocument::text(int element, QString& buffer) const
 {
+    const QByteArrayView bytes = plainTextBytes(element);
+    if (bytes.isEmpty()) {
+        buffer = text(element);
+        return buffer;
+    }
+    // Shrinking or growing within its room keeps the buffer's block.
+    buffer.resize(bytes.size());
+    writePlainText(bytes, buffer.data());
+    return buffer;
+}
+
+QByteArrayView ZVOFXDocument::plainTextBytes(int element) const
+{
     const Element& e = elements_[size_t(element)];
     const QByteArrayView bytes(data_.constData() + e.textStart, e.textLength);
     // UTF-8 bytes that are all ASCII are their own units.
@@ -373,21 +393,18 @@ const QString& ZVOFXDocument::text(int element, QString& buffer) const
     const bool singleByte = decoding_ == Decoding::SingleByte;
     const bool plain = (singleByte || decoding_ == Decoding::UTF8) && ampersandIsASCII_ && !bytes.isEmpty()
                        && std::memchr(bytes.data(), '&', size_t(bytes.size())) == nullptr && (singleByte || ascii());
-    if (!plain) {
-        buffer = text(element);
-        return buffer;
-    }
-    // Shrinking or growing within its room keeps the buffer's block.
-    buffer.resize(bytes.size());
-    QChar* out = buffer.data();
-    if (singleByte) {
+    return plain ? bytes : QByteArrayView();
+}
+
+void ZVOFXDocument::writePlainText(QByteArrayView bytes, QChar* out) const
+{
+    if (decoding_ == Decoding::SingleByte) {
         for (qsizetype i = 0; i < bytes.size(); ++i)
             out[i] = QChar(singleByte_[uchar(bytes[i])]);
     } else {
         for (qsizetype i = 0; i < bytes.size(); ++i)
             out[i] = QChar(uchar(bytes[i]));
     }
-    return buffer;
 }
 
 std::unique_ptr<QBXMLNode> ZVOFXDocument::nodeTree() const

@@ -53,6 +53,11 @@ public:
     // entity in them, so that a reader copying each text out keeps one allocation for all;
     // the result is buffer or a text of its own. Valid until the next call with buffer.
     const QString& text(int element, QString& buffer) const;
+    // The leaf's bytes when each decodes to one unit and none begins an entity, so that
+    // writePlainText puts its text wherever the reader keeps it; empty for any other leaf.
+    QByteArrayView plainTextBytes(int element) const;
+    // The units of plain text bytes (from plainTextBytes), one for each byte.
+    void writePlainText(QByteArrayView bytes, QChar* out) const;
     // Elements are kept in document order: a first child follows its parent.
     int firstChild(int element) const { return elements_[size_t(element)].hasChildren() ? element + 1 : NoElement; }
     int nextSibling(int element) const { return elements_[size_t(element)].next; }

@@ -125,10 +125,14 @@ void readBankTransactions(const ZVOFXDocument& document, int statement, ZVImport
         for (int child = document.firstChild(entry); child != None; child = document.nextSibling(child)) {
             if (!document.hasText(child))
                 continue;
-            // The record keeps its own copy of each text.
-            if (few && distinct)
-                values.insertNew(document.nameText(child), document.text(child, textBuffer));
-            else
+            // The record keeps its own copy of each text: a plain one is decoded into it.
+            if (few && distinct) {
+                if (const QByteArrayView plain = document.plainTextBytes(child); !plain.isEmpty())
+                    values.insertNewWritten(document.nameText(child), plain.size(),
+                                            [&](QChar* out) { document.writePlainText(plain, out); });
+                else
+                    values.insertNew(document.nameText(child), document.text(child, textBuffer));
+            } else
                 values.insert(document.nameText(child), document.text(child, textBuffer));
         }
         if (values.droppedFields() > 0)

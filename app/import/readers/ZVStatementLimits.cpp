@@ -20,6 +20,16 @@ const char* nextOf(const char* from, const char* end, char c)
     return found ? static_cast<const char*>(found) : end;
 }
 
+// The last c in [from, end), null when there is none.
+const char* lastOf(const char* from, const char* end, char c)
+{
+    for (const char* at = end; at != from;) {
+        if (*--at == c)
+            return at;
+    }
+    return nullptr;
+}
+
 qsizetype lineAt(QByteArrayView data, qsizetype position)
 {
     return qsizetype(std::count(data.begin(), data.begin() + position, '\n')) + 1;
@@ -27,18 +37,21 @@ qsizetype lineAt(QByteArrayView data, qsizetype position)
 
 } // namespace
 
-// Hops from stop to stop: the lines are counted only for a refusal.
+// Hops a bound at a time, not from stop to stop (a statement's runs are a few bytes): the
+// last stop within the bound of a run's start ends every run that starts up to it, none
+// of them too long, so the next to look at starts after it. No byte is read twice; the
+// lines are counted only for a refusal.
 qsizetype ZVStatementLimits::lineOfLongRun(QByteArrayView data, char stop)
 {
     const char* const begin = data.data();
     const char* const end = begin + data.size();
-    for (const char* run = begin;; ) {
-        const char* found = nextOf(run, end, stop);
-        if (found - run > Maximum)
-            return ::lineAt(data, run - begin);
-        if (found == end)
+    for (const char* run = begin;;) {
+        if (end - run <= Maximum)
             return 0;
-        run = found + 1;
+        const char* last = lastOf(run, run + Maximum + 1, stop);
+        if (!last)
+            return ::lineAt(data, run - begin);
+        run = last + 1;
     }
 }
 

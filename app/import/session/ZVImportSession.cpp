@@ -140,7 +140,11 @@ std::vector<TransactionRecord> existingTransactionsOf(const ZVAbstractAccount& a
         return transaction.originalObject() && !transaction.isDeleted();
     };
     const QSet<ZVTransaction*> members = account.transactions();
-    const std::vector<ZVTransaction*> order(members.cbegin(), members.cend());
+    // Sized from the set: a range constructor would walk the set's spans twice.
+    std::vector<ZVTransaction*> order;
+    order.reserve(size_t(members.size()));
+    for (ZVTransaction* member : members)
+        order.push_back(member);
     const size_t count = order.size();
     std::vector<TransactionRecord> existing;
     existing.reserve(count);
@@ -779,21 +783,26 @@ bool ZVImportSession::finalizeDataProviders(const QList<ZVImportDataProvider*>& 
 {
     // A copy: the caller may hand in the session's own list, which shrinks below.
     const QList<ZVImportDataProvider*> providers = requested;
+    const Action* const none = Action::noAction();
     for (const std::shared_ptr<ZVImportedTransaction>& line : std::as_const(importedTransactionsMap_)) {
-        if (line->action() == Action::noAction())
+        if (line->action() == none)
             return false;
     }
-    for (ZVTransaction* created : std::as_const(createdOrder_)) {
-        const std::shared_ptr<ZVImportedTransaction> line = importedTransactionsMap_.value(created);
-        if (!line || line->action() != Action::reconcileAction() || !line->match())
-            continue;
-        if (const ZVImportPlugin* settings = settingsOf(*line))
-            line->match()->updateExistingTransactionsWithSettings(*settings);
-    }
+    // One pass in creation order: a match's update leaves every line's action as it is. The
+    // lines are read where the map keeps them, no reference count touched.
+    const Action* const import = Action::importAction();
+    const Action* const reconcile = Action::reconcileAction();
     QList<ZVTransaction*> discarded;
     for (ZVTransaction* created : std::as_const(createdOrder_)) {
-        const std::shared_ptr<ZVImportedTransaction> line = importedTransactionsMap_.value(created);
-        if (line && line->action() != Action::importAction())
+        const auto found = importedTransactionsMap_.constFind(created);
+        const ZVImportedTransaction* line = found == importedTransactionsMap_.cend() ? nullptr : found.value().get();
+        if (!line)
+            continue;
+        if (line->action() == reconcile && line->match()) {
+            if (const ZVImportPlugin* settings = settingsOf(*line))
+                line->match()->updateExistingTransactionsWithSettings(*settings);
+        }
+        if (line->action() != import)
             discarded.append(created);
     }
     deleteCreatedTransactions(discarded);

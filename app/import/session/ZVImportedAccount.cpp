@@ -63,8 +63,12 @@ void ZVImportedAccount::addTransaction(std::shared_ptr<ZVImportedTransaction> tr
     transaction->setAccount(this);
     // A statement holds many records: none keeps room it will not use.
     transaction->values().squeeze();
-    for (ZVImportedValues& split : transaction->splits())
-        split.squeeze();
+    // Only a list that holds splits is walked: walking detaches, and a detached empty list
+    // takes a block of its own.
+    if (QList<ZVImportedValues>& splits = transaction->splits(); !splits.isEmpty()) {
+        for (ZVImportedValues& split : splits)
+            split.squeeze();
+    }
     transactions_.append(std::move(transaction));
 }
 

@@ -300,16 +300,22 @@ QString ZVImportedValues::encodedField(const QString& key, const QString& value)
 // In place: the readers add every field this way.
 void ZVImportedValues::appendField(const QString& key, const QString& value)
 {
+    QChar* out = appendedField(key, value.isNull() ? NullLength : quint32(value.size()));
+    std::copy_n(value.constData(), value.size(), out);
+}
+
+QChar* ZVImportedValues::appendedField(const QString& key, quint32 valueLength)
+{
     const qsizetype at = units_.size();
-    units_.resize(at + LengthUnits + key.size() + value.size());
+    const qsizetype valueUnits = valueLength == NullLength ? 0 : qsizetype(valueLength);
+    units_.resize(at + LengthUnits + key.size() + valueUnits);
     char16_t* out = reinterpret_cast<char16_t*>(units_.data()) + at;
-    const quint32 valueLength = value.isNull() ? NullLength : quint32(value.size());
     out[0] = char16_t(quint32(key.size()) >> 16);
     out[1] = char16_t(quint32(key.size()) & 0xFFFFu);
     out[2] = char16_t(valueLength >> 16);
     out[3] = char16_t(valueLength & 0xFFFFu);
     std::copy_n(reinterpret_cast<const char16_t*>(key.constData()), key.size(), out + LengthUnits);
-    std::copy_n(reinterpret_cast<const char16_t*>(value.constData()), value.size(), out + LengthUnits + key.size());
+    return reinterpret_cast<QChar*>(out + LengthUnits + key.size());
 }
 
 bool ZVImportedValues::insertIndexed(const QString& key, const QString& value)

@@ -70,6 +70,15 @@ public:
     // insert() of a key the record does not hold, into a record of fewer than IndexedFields
     // fields: a reader that tells its keys apart itself adds them without a walk for each.
     void insertNew(const QString& key, const QString& value);
+    // insertNew() of a value of `length` units (at least one) that write(QChar* out) puts in
+    // place: a reader decodes a field's text straight into the record.
+    template <class Write>
+    void insertNewWritten(const QString& key, qsizetype length, Write&& write)
+    {
+        Q_ASSERT(quint64(key.size()) < DeadBit && length > 0 && quint64(length) < NullLength);
+        Q_ASSERT(!index_ && size() < IndexedFields && find(key) < 0);
+        write(appendedField(key, quint32(length)));
+    }
     bool remove(const QString& key);
     // Gives back the room kept for further fields and left by replaced ones.
     void squeeze();
@@ -140,6 +149,9 @@ private:
     bool insertIndexed(const QString& key, const QString& value);
     static QString encodedField(const QString& key, const QString& value);
     void appendField(const QString& key, const QString& value);
+    // Appends a field of the key and a value of that length (NullLength for a null one),
+    // its value's units left for the caller to write: where they go.
+    QChar* appendedField(const QString& key, quint32 valueLength);
 
     QString units_;
     std::unique_ptr<Index> index_;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QMap>
 #include <QRandomGenerator>
 
@@ -50,6 +52,46 @@ TEST(ZVImportedValuesTest, ReplacingOrRemovingAFieldKeepsItsNeighboursAndTellsEm
     EXPECT_TRUE(values.contains(QStringLiteral("MEMO")));
     EXPECT_FALSE(values.contains(QStringLiteral("FIT")));
     EXPECT_EQ(values.size(), 3);
+}
+
+// A reader adds a record's distinct keys without a search: as texts of their own
+// (insertNew) or written in place (insertNewWritten). Either record reads, compares,
+// grows and replaces as one made by insert.
+TEST(ZVImportedValuesTest, FieldsAddedNewOrWrittenInPlaceMatchInsertedOnes)
+{
+    const QList<std::pair<QString, QString>> fields{{QStringLiteral("TRNTYPE"), QStringLiteral("DEBIT")},
+                                                    {QStringLiteral("MEMO"), QString()},
+                                                    {QStringLiteral("NAME"), QStringLiteral("")},
+                                                    {QStringLiteral("FITID"), QStringLiteral("F")},
+                                                    {QStringLiteral("TRNAMT"), QStringLiteral("-12.50")}};
+    ZVImportedValues inserted;
+    ZVImportedValues added;
+    ZVImportedValues written;
+    written.reserve(2, 20);
+    for (const auto& [key, value] : fields) {
+        inserted.insert(key, value);
+        added.insertNew(key, value);
+        // Only a text of one unit or more is written in place.
+        if (value.isEmpty())
+            written.insertNew(key, value);
+        else
+            written.insertNewWritten(key, value.size(), [&value](QChar* out) { std::copy(value.cbegin(), value.cend(), out); });
+    }
+    for (const ZVImportedValues* record : {&added, &written}) {
+        EXPECT_TRUE(*record == inserted);
+        EXPECT_EQ(record->keys(), inserted.keys());
+        for (const auto& [key, value] : fields) {
+            EXPECT_EQ(record->value(key), value) << key.toStdString();
+            EXPECT_EQ(record->value(key).isNull(), value.isNull()) << key.toStdString();
+            EXPECT_EQ(record->view(key), QStringView(value)) << key.toStdString();
+        }
+    }
+    written.insert(QStringLiteral("FITID"), QStringLiteral("a longer identifier"));
+    written.insert(QStringLiteral("CHECKNUM"), QStringLiteral("7"));
+    EXPECT_EQ(written.value(QStringLiteral("FITID")), QStringLiteral("a longer identifier"));
+    EXPECT_EQ(written.value(QStringLiteral("TRNAMT")), QStringLiteral("-12.50"));
+    EXPECT_EQ(written.value(QStringLiteral("CHECKNUM")), QStringLiteral("7"));
+    EXPECT_EQ(written.size(), 6);
 }
 
 

@@ -180,6 +180,11 @@ TEST(QBDecimalRounding, ModesAtAScale)
         {"-0.001", Behavior::down(2), "-0.01"},
         {"9.999", Behavior::plain(2), "10"},
         {"12.3", Behavior::plain(5), "12.3"},
+        // Already within the scale: the value stays as it is, zero unsigned.
+        {"-123.45", Behavior::plain(2), "-123.45"},
+        {"1250", Behavior::plain(2), "1250"},
+        {"-0.00", Behavior::plain(2), "0"},
+        {"12345678901234567890123456789012345678", Behavior::plain(0), "12345678901234567890123456789012345678"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(D(c.value).decimalNumberByRoundingAccordingToBehavior(c.behavior).toString(), QString::fromLatin1(c.result))

@@ -210,8 +210,25 @@ TEST(ZVStatementLimitsTest, ScansFindTheLineOfTheFirstLongFieldOnly)
     };
     for (const auto& c : strings)
         EXPECT_EQ(ZVStatementLimits::lineOfLongString(c.json), c.line) << c.json.left(12).constData();
-    EXPECT_EQ(ZVStatementLimits::lineOfLongRun("<a>" + x.left(most - 2) + "<b>", '<'), 0);
-    EXPECT_EQ(ZVStatementLimits::lineOfLongRun("<a>\n<b>" + x.left(most - 1) + "<c>", '<'), 2);
+    // Runs between "<"s: at the bound or one past it, first, last or after many short ones.
+    const QByteArray shortLines = QByteArray("<a>b\n").repeated(most / 5 + 7);
+    const struct {
+        QByteArray data;
+        qsizetype line;
+    } runs[] = {
+        {"<a>" + x.left(most - 2) + "<b>", 0},
+        {"<a>\n<b>" + x.left(most - 1) + "<c>", 2},
+        {x + "<a>", 0},
+        {x + "x<a>", 1},
+        {"<" + x, 0},
+        {"<" + x + "x", 1},
+        {shortLines + "<" + x, 0},
+        {shortLines + "<" + x + "x", most / 5 + 8},
+        {shortLines + "<" + x.left(most / 2) + "\n" + x.left(most / 2 - 2) + "<" + shortLines, 0},
+        {QByteArray(), 0},
+    };
+    for (const auto& c : runs)
+        EXPECT_EQ(ZVStatementLimits::lineOfLongRun(c.data, '<'), c.line) << c.data.size();
     const QString line = QString::fromLatin1(x) + u'x';
     EXPECT_EQ(ZVStatementLimits::lineOfLongLine(QStringLiteral("a\n\n") + line + QStringLiteral("\nb")), 3);
     EXPECT_EQ(ZVStatementLimits::lineOfLongLine(line.left(most / 2) + u'\r' + line.left(most / 2) + u'\n'), 0);
