@@ -2266,6 +2266,9 @@ void ZVAbstractTransaction::takeValuesFrom(const QBDatabaseObject& source)
     }
     splits_.reserve(splits_.size() + transaction->splits_.size());
     const QBCopiedHolderScope holder(transaction, isBeingImported() ? nullptr : this);
+    std::optional<ZVAbstractTransactionSplit::ImportedWithTransaction> attaching;
+    if (isBeingImported())
+        attaching.emplace(transaction, this);
     for (ZVAbstractTransactionSplit* split : transaction->splits_) {
         ZVAbstractTransactionSplit* counterpart = nullptr;
         if (isBeingImported()) {

@@ -1208,7 +1208,7 @@ void ZVAbstractTransactionSplit::takeValuesFrom(const QBDatabaseObject& source)
     if (RowsBatch::current() || ZVAbstractTransaction::SplitsLoadingBatch::keepsCompletionsSets(manager))
         changeCompletions(true);
     const auto lookUp = [manager](const QBDatabaseObject* object) {
-        QBDatabaseObject* found = object ? manager->objectWithID(object->ID()) : nullptr;
+        QBDatabaseObject* found = object ? object->objectWithSameIDIn(*manager) : nullptr;
         return found && !found->isDeleted() ? found : nullptr;
     };
     setCategory(dynamic_cast<ZVCategory*>(lookUp(split->category_)));
@@ -1251,6 +1251,8 @@ void ZVAbstractTransactionSplit::takeValuesFrom(const QBDatabaseObject& source)
         return;
     }
     // Imported with its transaction, which attaches it: nothing to wait for.
+    if (ImportedWithTransaction::attaches(sourceTransaction, manager))
+        return;
     if (const auto* found = QB::dynamicCastExpecting<const ZVAbstractTransaction>(
             manager->objects().objectForKey(QStringView(sourceTransaction->ID())), typeid(*sourceTransaction));
         found && found->isBeingImported())
@@ -1272,6 +1274,39 @@ void ZVAbstractTransactionSplit::takeValuesFrom(const QBDatabaseObject& source)
             [](ZVAbstractTransactionSplit* const& item) { return item->ID(); });
         transaction->insertSplits({imported}, {at});
     });
+}
+
+ZVAbstractTransactionSplit::ImportedWithTransaction::ImportedWithTransaction(const ZVAbstractTransaction* source,
+                                                                          const ZVAbstractTransaction* imported)
+    : source_(source)
+    , imported_(imported)
+    , previous_(current())
+{
+    current() = this;
+}
+
+ZVAbstractTransactionSplit::ImportedWithTransaction::~ImportedWithTransaction()
+{
+    current() = previous_;
+}
+
+ZVAbstractTransactionSplit::ImportedWithTransaction*& ZVAbstractTransactionSplit::ImportedWithTransaction::current()
+{
+    static thread_local ImportedWithTransaction* scope = nullptr;
+    return scope;
+}
+
+bool ZVAbstractTransactionSplit::ImportedWithTransaction::attaches(const ZVAbstractTransaction* source,
+                                                                   const QBDatabaseManager* manager)
+{
+    // The imported transaction was registered under its source's ID as it was made, and
+    // keeps it while it takes its values: the object a lookup of that ID would find.
+    for (const ImportedWithTransaction* scope = current(); scope; scope = scope->previous_) {
+        if (scope->source_ == source && scope->imported_->databaseManager() == manager
+            && scope->imported_->isBeingImported() && scope->imported_->ID() == source->ID())
+            return true;
+    }
+    return false;
 }
 
 void ZVAbstractTransactionSplit::takeLinkedSplitFrom(const ZVAbstractTransactionSplit& source)

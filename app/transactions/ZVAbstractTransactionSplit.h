@@ -229,6 +229,25 @@ public:
         ZVAbstractTransaction::CompletionsSets completionsSets_;
         std::vector<std::pair<ZVCategory*, ZVAbstractTransactionSplit*>> pending_;
     };
+    // While a transaction's import imports its splits: each split's import knows the
+    // transaction that attaches it (imported under the source's ID, in the same manager)
+    // without looking the ID up. Scopes nest and live on one thread.
+    class ImportedWithTransaction {
+    public:
+        ImportedWithTransaction(const ZVAbstractTransaction* source, const ZVAbstractTransaction* imported);
+        ~ImportedWithTransaction();
+        ImportedWithTransaction(const ImportedWithTransaction&) = delete;
+        ImportedWithTransaction& operator=(const ImportedWithTransaction&) = delete;
+
+    private:
+        friend class ZVAbstractTransactionSplit;
+        static ImportedWithTransaction*& current();
+        // Whether a transaction being imported under the source's ID in the manager attaches the split.
+        static bool attaches(const ZVAbstractTransaction* source, const QBDatabaseManager* manager);
+        const ZVAbstractTransaction* source_;
+        const ZVAbstractTransaction* imported_;
+        ImportedWithTransaction* previous_;
+    };
     // The base count, then the transaction announces "splitsData".
     void addModification() override;
 

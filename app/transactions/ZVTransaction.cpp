@@ -742,7 +742,7 @@ void ZVTransaction::takeValuesFrom(const QBDatabaseObject& source)
     // A commit's accounts are the original's already: each of its transactions joins its
     // account at once, as the request would, without a watch and a queued block.
     const QString accountID = IDOf(row->account());
-    if (QBDatabaseObject* found = accountID.isEmpty() ? nullptr : manager->objects().objectForKey(QStringView(accountID))) {
+    if (QBDatabaseObject* found = accountID.isEmpty() ? nullptr : sourceAccount->objectWithSameIDIn(*manager)) {
         // A copy's account holds what its original will once the commit is in: the
         // original's set grows once for them all.
         if (found == sourceAccount->originalObject())

@@ -935,6 +935,22 @@ QBDatabaseObject* QBDatabaseObject::copyInDatabaseManager(QBDatabaseManager* man
     return object;
 }
 
+QBDatabaseObject* QBDatabaseObject::objectWithSameIDIn(QBDatabaseManager& manager) const
+{
+    // Registered under its ID exactly while in its class's list (the manager keeps both
+    // together). The original is alive while its manager is: asked for only through it.
+    const auto registeredIn = [&manager](const QBDatabaseObject* object) {
+        return object->databaseManager_ == &manager && object->classIndexPosition_ >= 0;
+    };
+    if (registeredIn(this))
+        return const_cast<QBDatabaseObject*>(this);
+    if (databaseManager_ && databaseManager_->originalDatabaseManager() == &manager) {
+        if (QBDatabaseObject* original = originalObject(); original && registeredIn(original) && original->ID_ == ID_)
+            return original;
+    }
+    return manager.objects().objectForKey(QStringView(ID_));
+}
+
 QBDatabaseObject* QBDatabaseObject::importInDatabaseManager(QBDatabaseManager* manager)
 {
     // The registry's slot for the ID arrives while the counterpart is made.

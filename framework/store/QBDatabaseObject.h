@@ -155,6 +155,11 @@ public:
     bool isBeingImported() const { return beingImported_; }
     void setBeingImported(bool importing) { beingImported_ = importing; }
     QBDatabaseObject* originalObject() const { return hasRare_ ? rare_->originalObject : originalObject_; }
+    // The object registered under this one's ID in the manager (deleted or not), as the
+    // registry answers. This object or, in its manager's original, its original when
+    // registered there under the same ID is answered without hashing the ID (a commit
+    // looks up every transaction's account and every split's category).
+    QBDatabaseObject* objectWithSameIDIn(QBDatabaseManager& manager) const;
     void setOriginalObject(QBDatabaseObject* object)
     {
         if (hasRare_)

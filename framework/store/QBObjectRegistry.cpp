@@ -32,10 +32,30 @@ quint64 processSeed()
     return seed;
 }
 
+// The last size (< 8) bytes as a little-endian word, zero above them. Behind a word
+// already read, the last eight bytes are loaded and shifted down: no copy of a variable
+// length, which is a call to memcpy.
+quint64 tailOf(const char* bytes, size_t size, size_t read)
+{
+    if (size == 0)
+        return 0;
+    if (read > 0) {
+        quint64 word;
+        std::memcpy(&word, bytes + size - 8, 8);
+        static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the tail is read as a little-endian word");
+        return word >> (8 * (8 - size));
+    }
+    quint64 tail = 0;
+    for (size_t i = 0; i < size; ++i)
+        tail |= quint64(quint8(bytes[i])) << (8 * i);
+    return tail;
+}
+
 // Eight bytes per multiplication; the length and the seed go in first. Every
 // byte is or-ed into seen too (bit 0x80 of one of its bytes tells non-ASCII).
 quint64 hashBytes(const char* bytes, size_t size, quint64& seen)
 {
+    const size_t read = size & ~size_t(7);
     quint64 hash = processSeed() ^ fold(quint64(size), tailFactor);
     seen = 0;
     for (; size >= 8; bytes += 8, size -= 8) {
@@ -44,9 +64,7 @@ quint64 hashBytes(const char* bytes, size_t size, quint64& seen)
         seen |= word;
         hash = fold(hash ^ word, wordFactor);
     }
-    quint64 tail = 0;
-    if (size > 0)
-        std::memcpy(&tail, bytes, size);
+    const quint64 tail = tailOf(bytes, size, read);
     seen |= tail;
     hash = fold(hash ^ tail, tailFactor);
     return fold(hash, finalFactor);

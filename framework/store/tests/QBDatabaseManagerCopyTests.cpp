@@ -240,6 +240,48 @@ TEST_F(CopyTest, CommitImportsNewObjectsLowerPrioritiesFirstAndDeletes)
     EXPECT_FALSE(euro->isDeleted());
 }
 
+// The object under a copy's object's ID in a manager is whatever the registry holds there,
+// whether the copy's original answers it or the ID is looked up.
+TEST_F(CopyTest, AnObjectWithTheSameIDIsTheOneRegisteredUnderIt)
+{
+    auto* deleted = document.create<TestAccount>();
+    std::unique_ptr<LibraryTestManager> copy = QB::copyDatabaseManager<LibraryTestManager>(*document.manager);
+    auto* shadow = copy->objectWithID<TestAccount>(checking->ID());
+    auto* deletedShadow = copy->objectWithID<TestAccount>(deleted->ID());
+    auto* renamed = copy->objectWithID<TestCurrency>(euro->ID());
+    ASSERT_NE(shadow, nullptr);
+    ASSERT_NE(deletedShadow, nullptr);
+    ASSERT_NE(renamed, nullptr);
+    deleted->deleteObject();
+    renamed->setID(QStringLiteral("RENAMED"));
+    auto* made = QBDatabaseObject::create<TestAccount>(copy.get());
+    TestDocument other;
+    auto* unrelated = other.create<TestAccount>();
+    unrelated->setID(checking->ID());
+    auto* unrelatedAlone = other.create<TestAccount>();
+
+    struct Case {
+        const char* what;
+        const QBDatabaseObject* object;
+        QBDatabaseManager* manager;
+        const QBDatabaseObject* expected;
+    };
+    const QList<Case> cases{
+        {"an object in its own manager", checking, document.manager.get(), checking},
+        {"a shadow in the original's manager", shadow, document.manager.get(), checking},
+        {"a shadow of a deleted original", deletedShadow, document.manager.get(), deleted},
+        {"a shadow under another ID than its original's", renamed, document.manager.get(), nullptr},
+        {"an object made in the copy", made, document.manager.get(), nullptr},
+        {"an original in its copy", checking, copy.get(), shadow},
+        {"an object of another document under a held ID", unrelated, document.manager.get(), checking},
+        {"an object of another document under a new ID", unrelatedAlone, document.manager.get(), nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.object->objectWithSameIDIn(*c.manager), c.expected) << c.what;
+    EXPECT_EQ(renamed->objectWithSameIDIn(*copy), renamed);
+    EXPECT_EQ(euro->objectWithSameIDIn(*copy), nullptr) << "its shadow is registered under another ID now";
+}
+
 // A copy in slices: the smallest budget copies one run of objects per slice, so a
 // document of a few hundred objects takes several.
 class SlicedCopyTest : public CopyTest {

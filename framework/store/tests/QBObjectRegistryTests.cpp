@@ -62,6 +62,25 @@ TEST(ObjectRegistryHashTest, AnIDHashesAlikeAsTextAndAsUTF8Bytes)
     EXPECT_NE(QBObjectRegistry::hashOf(QStringView(u"a", 1)), QBObjectRegistry::hashOf(QStringView(u"a\0", 2)));
 }
 
+// The last bytes after the whole words count, each of them and nothing after them: a view
+// into a longer text hashes as the same text alone, and a changed last byte changes the hash.
+TEST(ObjectRegistryHashTest, AnIDsLastBytesCountAloneAtEveryLength)
+{
+    const QByteArray longer = QByteArrayLiteral("8F0C2D1E-5B7A-4C3D-9E2F-0A1B2C3D4E5F-tail");
+    for (qsizetype size = 1; size <= 36; ++size) {
+        const QByteArray alone = longer.left(size);
+        QByteArray changed = alone;
+        changed[size - 1] = char(changed[size - 1] ^ 0x01);
+        EXPECT_EQ(QBObjectRegistry::hashOf(QUtf8StringView(longer.constData(), size)),
+                  QBObjectRegistry::hashOf(QUtf8StringView(alone)))
+            << size;
+        EXPECT_NE(QBObjectRegistry::hashOf(QUtf8StringView(alone)), QBObjectRegistry::hashOf(QUtf8StringView(changed)))
+            << size;
+        const QString text = QString::fromLatin1(alone);
+        EXPECT_EQ(QBObjectRegistry::hashOf(QStringView(text)), QBObjectRegistry::hashOf(QUtf8StringView(alone))) << size;
+    }
+}
+
 TEST(ObjectRegistryHashTest, AStoredIDMatchesTheBytesOfTheSameTextOnly)
 {
     struct Case {
