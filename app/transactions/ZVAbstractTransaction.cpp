@@ -2306,8 +2306,10 @@ void ZVAbstractTransaction::deleteOwnedObjects(bool recordTombstone)
 {
     if (ZVInvestmentTransactionInfo* info = investmentTransactionInfo(); info && !info->isDeleted())
         info->deleteObject(recordTombstone);
+    // A transaction deleted without a tombstone (never stored, or left to be made again)
+    // leaves none for its splits either.
     for (ZVAbstractTransactionSplit* split : QList<ZVAbstractTransactionSplit*>(splits_))
-        deleteChild(split, QStringLiteral("transaction"));
+        deleteChild(split, QStringLiteral("transaction"), recordTombstone);
     QBDatabaseObject::deleteOwnedObjects(recordTombstone);
 }
 

@@ -1114,12 +1114,12 @@ void QBDatabaseObject::deleteObject(bool recordTombstone)
         parameter->setValueForKey(QVariant(), QStringLiteral("object"));
 }
 
-void QBDatabaseObject::deleteChild(QBDatabaseObject* child, const QString& parentKeyPath)
+void QBDatabaseObject::deleteChild(QBDatabaseObject* child, const QString& parentKeyPath, bool recordTombstone)
 {
     if (!child)
         return;
     if (!beingImported_)
-        child->deleteObject();
+        child->deleteObject(recordTombstone);
     else if (databaseManager_)
         databaseManager_->requestParentPresenceForObject(child, parentKeyPath);
 }

@@ -187,8 +187,9 @@ public:
     // form a cycle in a damaged document) return at once.
     void deleteObject(bool recordTombstone = true) override;
     // Deletes an owned child now, or, while this object is being imported,
-    // once the import is over if nothing gave the child another parent.
-    void deleteChild(QBDatabaseObject* child, const QString& parentKeyPath);
+    // once the import is over if nothing gave the child another parent. A child
+    // deleted now records a tombstone when asked (as its holder does).
+    void deleteChild(QBDatabaseObject* child, const QString& parentKeyPath, bool recordTombstone = true);
 
     // The one statement that brings the row up to date (none when nothing
     // changed); clears the modification count and, for a DELETE, sets sqlID

@@ -766,6 +766,20 @@ TEST_F(ZVTransactionTest, CompletionsFollowTheTextsDeletionAndItsUndo)
     EXPECT_EQ(transaction->splits(), QList<ZVAbstractTransactionSplit*>({split}));
 }
 
+TEST_F(ZVTransactionTest, ADeletedTransactionsSplitsRecordATombstoneExactlyWhenItDoes)
+{
+    for (const bool tombstone : {true, false}) {
+        SCOPED_TRACE(tombstone);
+        ZVTransaction* transaction = addTransaction("Bakery");
+        ZVTransactionSplit* second = addSplit(transaction, "Bread");
+        const QStringList IDs{transaction->ID(), transaction->splits().first()->ID(), second->ID()};
+        transaction->deleteObject(tombstone);
+        EXPECT_TRUE(second->isDeleted());
+        for (const QString& ID : IDs)
+            EXPECT_EQ(manager->isObjectDeleted(ID), tombstone) << ID.toStdString();
+    }
+}
+
 TEST_F(ZVTransactionTest, AccountSetOperationsKeepTheBackReferenceAndUndo)
 {
     ZVAccount* savings = addAccount("Savings");
