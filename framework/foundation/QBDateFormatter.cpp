@@ -2,6 +2,7 @@
 
 #include "foundation/QBCalendar.h"
 #include "foundation/QBDateExtensions.h"
+#include "foundation/QBStringExtensions.h"
 
 #include <QHash>
 
@@ -285,17 +286,11 @@ const NumericLayout& cachedNumericLayout(const QString& format)
     return *it;
 }
 
-// The number of `length` ASCII digits from `from`, or -1.
+// The number of `length` ASCII digits from `from` (a few: a year, a month, a day), or -1.
 int digitsAt(QStringView text, qsizetype from, qsizetype length)
 {
-    int number = 0;
-    for (qsizetype i = from; i < from + length; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
-            return -1;
-        number = number * 10 + (c - u'0');
-    }
-    return number;
+    const std::optional<quint64> number = QB::decimalDigitsValue(text.sliced(from, length));
+    return number ? int(*number) : -1;
 }
 
 thread_local bool numericPatternsReadDirectly = true;

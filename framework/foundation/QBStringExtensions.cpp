@@ -164,6 +164,20 @@ QString HMACMD5WithKey(const QString& text, const QString& key)
         QMessageAuthenticationCode::hash(text.toUtf8(), key.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
+std::optional<quint64> decimalDigitsValue(QStringView text)
+{
+    if (text.isEmpty() || text.size() > 19)
+        return std::nullopt;
+    quint64 number = 0;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit < u'0' || unit > u'9')
+            return std::nullopt;
+        number = number * 10 + quint64(unit - u'0');
+    }
+    return number;
+}
+
 int numericCompare(const QString& text, const QString& other)
 {
     const qsizetype n = text.size(), m = other.size();

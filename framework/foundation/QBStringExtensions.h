@@ -35,6 +35,9 @@ QString HMACMD5WithKey(const QString& text, const QString& key);
 // -1, 0 or 1, comparing runs of digits by their numeric value ("File 2" < "File 10"),
 // everything else code unit by code unit (case-sensitive).
 int numericCompare(const QString& text, const QString& other);
+// The number a text of ASCII digits spells (at most 19 of them, which 64 bits hold); none
+// for any other text, the empty one included.
+std::optional<quint64> decimalDigitsValue(QStringView text);
 // Versions of dot-separated integers; with equal leading parts, more parts is larger.
 int compareToVersion(const QString& version, const QString& other);
 

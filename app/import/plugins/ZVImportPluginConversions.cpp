@@ -188,22 +188,6 @@ const Constant* constantForText(const ZVImportPlugin& plugin, const QString& tex
     return mapped.isNull() ? nullptr : Constant::constantWithName(mapped);
 }
 
-// The number a text of ASCII digits spells (at most 19 of them, which 64 bits hold); none
-// for any other text.
-std::optional<quint64> digitsNumber(QStringView text)
-{
-    if (text.size() > 19)
-        return std::nullopt;
-    quint64 number = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i].unicode();
-        if (unit < u'0' || unit > u'9')
-            return std::nullopt;
-        number = number * 10 + quint64(unit - u'0');
-    }
-    return number;
-}
-
 QString localizedKeyPath(const QString& keyPath)
 {
     return QBLocalizedString(keyPath);
@@ -235,7 +219,7 @@ ZVImportValueConverters ZVImportPlugin::transformersForDatabaseManager(QBDatabas
         constexpr qsizetype RememberedDates = 16384;
         if (dayLength > 0 && view.size() >= dayLength) {
             const QStringView day = view.first(dayLength);
-            const std::optional<quint64> digits = digitsNumber(day);
+            const std::optional<quint64> digits = QB::decimalDigitsValue(day);
             if (digits) {
                 if (const auto found = readDays->constFind(*digits); found != readDays->cend())
                     return found.value();

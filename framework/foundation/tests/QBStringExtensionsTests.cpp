@@ -75,6 +75,26 @@ TEST(QBStringExtensions, Comparisons)
     EXPECT_EQ(QB::numericCompare("Item", "Item 1"), -1);
 }
 
+// Only ASCII digits count, as many as 64 bits hold whatever their value.
+TEST(QBStringExtensions, DecimalDigitsValue)
+{
+    const struct {
+        const char16_t* text;
+        std::optional<quint64> value;
+    } cases[] = {
+        {u"20261231", 20261231},
+        {u"0007", 7},
+        {u"9999999999999999999", 9999999999999999999ull},
+        {u"10000000000000000000", std::nullopt},
+        {u"", std::nullopt},
+        {u"2026-12", std::nullopt},
+        {u"+1", std::nullopt},
+        {u"\u0663", std::nullopt}, // an Arabic-Indic three
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QB::decimalDigitsValue(QStringView(c.text)), c.value) << QString::fromUtf16(c.text).toStdString();
+}
+
 TEST(QBStringExtensions, FirstLetter)
 {
     EXPECT_EQ(QB::firstLetterCapitalizedString(""), "");
