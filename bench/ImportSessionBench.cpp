@@ -434,10 +434,10 @@ void Import(benchmark::State& state)
         copy.reset();
         lap("6 release");
         QBError error;
-        const QList<QBDatabaseChange> changes = document->computeChanges();
+        QList<QBDatabaseChange> changes = document->computeChanges();
         const double changesMs = double(clock.nsecsElapsed()) / 1e6;
         resident["7a changes"] = std::max(resident.value("7a changes"), double(statusField("VmRSS") - baseline) / 1024.0);
-        if (!document->saveChanges(changes, &error)) {
+        if (!document->saveChanges(std::move(changes), &error)) {
             state.SkipWithError("cannot save");
             return;
         }

@@ -828,10 +828,10 @@ void QBDocument::startSavingThread(const SaveRequest& request, std::shared_ptr<Q
     result->manager = std::move(manager);
     savingThread_.start([this, result = std::shared_ptr<SaveResult>(result.release()), changes = std::move(changes),
                          workingCopy, target, displayName]() mutable {
-        runSaveOnSavingThread(*result, changes, workingCopy, target, displayName);
-        // Freed before the save answers: a hundred thousand snapshots freed here while the
-        // main thread takes the next save's would make it wait on the allocator.
-        changes = QList<QBDatabaseChange>();
+        // Freed as they are written, before the save answers: a hundred thousand snapshots
+        // freed later, while the main thread takes the next save's, would make it wait on
+        // the allocator.
+        runSaveOnSavingThread(*result, std::move(changes), workingCopy, target, displayName);
         const std::shared_ptr<QBFileReplacement> replacement = std::move(result->replacement);
         {
             QMutexLocker locker(&resultMutex_);
@@ -843,9 +843,9 @@ void QBDocument::startSavingThread(const SaveRequest& request, std::shared_ptr<Q
     });
 }
 
-void QBDocument::runSaveOnSavingThread(SaveResult& result, const QList<QBDatabaseChange>& changes,
+void QBDocument::runSaveOnSavingThread(SaveResult& result, QList<QBDatabaseChange> changes,
                                        const QString& workingCopy, const QString& target, const QString& displayName) {
-    result.saved = result.manager->executeChanges(changes, &result.outcome, &result.error);
+    result.saved = result.manager->executeChanges(std::move(changes), &result.outcome, &result.error);
     result.committed = result.saved;
     savingThreadDidRunChanges();
     if (!result.saved && !target.isEmpty())

@@ -380,7 +380,7 @@ private:
     void continueChangesSnapshot(std::chrono::nanoseconds budget);
     void startSavingThread(const SaveRequest& request, std::shared_ptr<QBDatabaseManager> manager,
                            QList<QBDatabaseChange> changes);
-    void runSaveOnSavingThread(SaveResult& result, const QList<QBDatabaseChange>& changes, const QString& workingCopy,
+    void runSaveOnSavingThread(SaveResult& result, QList<QBDatabaseChange> changes, const QString& workingCopy,
                                const QString& target, const QString& displayName);
     void finishSave();
     void startNextSave();

@@ -61,6 +61,8 @@ private:
         data->previousSqlID = sqlID;
     }
     QBDatabaseObject* restoreObject() const { return d_->restoreObject; }
+    // Lets go of the change once written: nothing may read it afterwards.
+    void release() { d_.reset(); }
     qint64 previousModificationsCount() const { return d_->previousModificationsCount; }
     qint64 previousSqlID() const { return d_->previousSqlID; }
 

@@ -1270,6 +1270,15 @@ public:
     // A statement whose step failed is not used again (as executeUpdate does).
     static void discard(Statement& statement) { statement.query.reset(); }
 
+    // Before the rows bound so far are freed: no statement keeps their texts as its own.
+    void forgetTextsInPlace()
+    {
+        for (const Statement& statement : statements_) {
+            if (statement.query)
+                statement.query->forgetTextsInPlace();
+        }
+    }
+
 private:
     size_t indexFor(const QString& sql)
     {
@@ -1287,15 +1296,17 @@ private:
             byText_.insert(sql, index);
         }
         byAddress_.insert(address, index);
+        texts_.push_back(sql);
         return index;
     }
 
     QBSQLiteDatabase& connection_;
     std::vector<Statement> statements_;
-    // The changes' texts stay alive for the whole save, so an address cannot
-    // come back with another text.
+    // Every text found by its address is kept here for the whole save (a written
+    // change may go before it ends), so an address cannot come back with another text.
     QHash<std::pair<const void*, qsizetype>, size_t> byAddress_;
     QHash<QString, size_t> byText_;
+    std::vector<QString> texts_;
 };
 
 // The rows that the save inserts into each table. The inserts of one class share
@@ -1320,17 +1331,37 @@ QHash<QString, qint64> insertedRowsByTable(const QList<QBDatabaseChange>& change
 
 } // namespace
 
-bool QBDatabaseManager::saveChanges(const QList<QBDatabaseChange>& changes, QBError* error)
+bool QBDatabaseManager::saveChanges(QList<QBDatabaseChange> changes, QBError* error)
 {
     QBDatabaseSaveOutcome outcome;
-    const bool saved = executeChanges(changes, &outcome, error);
+    const bool saved = executeChanges(std::move(changes), &outcome, error);
     applySaveOutcome(outcome);
     return saved;
 }
 
-bool QBDatabaseManager::executeChanges(const QList<QBDatabaseChange>& changes, QBDatabaseSaveOutcome* outcome,
+bool QBDatabaseManager::executeChanges(QList<QBDatabaseChange> changes, QBDatabaseSaveOutcome* outcome,
                                        QBError* error)
 {
+    // A list no one else holds lets go of each row once written: the pages the save
+    // keeps in its cache then take the room the rows leave, instead of adding to it.
+    // What a failure must give back to the written rows' objects stays.
+    const bool releasesWritten = changes.isDetached();
+    constexpr qsizetype rowsReleasedTogether = 1024;
+    std::vector<QBDatabaseSaveOutcome::Restore> releasedRestores;
+    if (releasesWritten)
+        releasedRestores.reserve(size_t(changes.size()));
+    qsizetype released = 0;
+    const auto releaseWritten = [&](QBSaveStatements& statements, qsizetype end) {
+        if (!releasesWritten || end == released)
+            return;
+        statements.forgetTextsInPlace();
+        for (; released < end; ++released) {
+            QBDatabaseChange& change = changes[released];
+            if (change.restoreObject())
+                releasedRestores.push_back({change.restoreObject(), change.previousModificationsCount(), change.previousSqlID()});
+            change.release();
+        }
+    };
     QStringList messages;
     QBError failure;
     std::vector<std::pair<QBDatabaseObject*, qint64>> inserted;
@@ -1362,7 +1393,10 @@ bool QBDatabaseManager::executeChanges(const QList<QBDatabaseChange>& changes, Q
             }
             return executed;
         };
-        for (const QBDatabaseChange& change : changes) {
+        for (qsizetype at = 0; at < changes.size(); ++at) {
+            if (at - released == rowsReleasedTogether)
+                releaseWritten(statements, at);
+            const QBDatabaseChange& change = std::as_const(changes)[at];
             if (!messages.isEmpty() && sqlite3_get_autocommit(database()))
                 break;
             // An updated row that keeps its index keys is written without them; the
@@ -1395,6 +1429,7 @@ bool QBDatabaseManager::executeChanges(const QList<QBDatabaseChange>& changes, Q
             if (executed && statement && change.object() && statement->inserts)
                 inserted.emplace_back(change.object(), sqlite3_last_insert_rowid(database()));
         }
+        releaseWritten(statements, changes.size());
         if (messages.isEmpty() && !indexes.rebuild(&failure))
             messages.append(failure.message());
         if (messages.isEmpty() && !executeStatements(QStringLiteral("COMMIT TRANSACTION"), &failure))
@@ -1409,7 +1444,9 @@ bool QBDatabaseManager::executeChanges(const QList<QBDatabaseChange>& changes, Q
     if (!messages.isEmpty()) {
         // Nothing of this save reached the file: every object gets back the
         // state that makes the next save write it again.
-        for (const QBDatabaseChange& change : changes) {
+        outcome->restores = std::move(releasedRestores);
+        for (qsizetype at = released; at < changes.size(); ++at) {
+            const QBDatabaseChange& change = std::as_const(changes)[at];
             if (change.restoreObject())
                 outcome->restores.push_back({change.restoreObject(), change.previousModificationsCount(), change.previousSqlID()});
         }
@@ -1449,14 +1486,13 @@ QList<QBDocumentSynchronizationHandler*> QBDatabaseManager::stampHandlersToProce
     return remembered;
 }
 
-bool QBDatabaseManager::saveChangesWithHandlers(const QList<QBDatabaseChange>& changes,
+bool QBDatabaseManager::saveChangesWithHandlers(QList<QBDatabaseChange> changes,
                                                 const QList<QBDocumentSynchronizationHandler*>& stamped, QBError* error)
 {
     // Handed the archive, a handler has a new date to store even when nothing else changed.
-    QList<QBDatabaseChange> all = changes;
-    if (!stamped.isEmpty() && !containsSynchronizationHandlerChanges(all))
-        all.append(synchronizationHandlerChanges());
-    if (!saveChanges(all, error))
+    if (!stamped.isEmpty() && !containsSynchronizationHandlerChanges(changes))
+        changes.append(synchronizationHandlerChanges());
+    if (!saveChanges(std::move(changes), error))
         return false;
     if (!stamped.isEmpty())
         noteSynchronizationHandlersSaved();
@@ -1480,12 +1516,12 @@ void QBDatabaseManager::handArchiveToHandlers(const QList<QBDocumentSynchronizat
     QFile::remove(archive);
 }
 
-std::optional<QByteArray> QBDatabaseManager::saveChanges(const QList<QBDatabaseChange>& changes,
+std::optional<QByteArray> QBDatabaseManager::saveChanges(QList<QBDatabaseChange> changes,
                                                          bool processSynchronizationHandlers, const QString& displayName,
                                                          QBError* error)
 {
     const QList<QBDocumentSynchronizationHandler*> remembered = stampHandlersToProcess(processSynchronizationHandlers);
-    if (!saveChangesWithHandlers(changes, remembered, error))
+    if (!saveChangesWithHandlers(std::move(changes), remembered, error))
         return std::nullopt;
 
     QFile file(url_.toLocalFile());
@@ -1499,11 +1535,11 @@ std::optional<QByteArray> QBDatabaseManager::saveChanges(const QList<QBDatabaseC
     return bytes;
 }
 
-bool QBDatabaseManager::saveChangesAndCopyToURL(const QList<QBDatabaseChange>& changes, const QUrl& destination,
+bool QBDatabaseManager::saveChangesAndCopyToURL(QList<QBDatabaseChange> changes, const QUrl& destination,
                                                 bool processSynchronizationHandlers, QBError* error)
 {
     const QList<QBDocumentSynchronizationHandler*> remembered = stampHandlersToProcess(processSynchronizationHandlers);
-    if (!saveChangesWithHandlers(changes, remembered, error))
+    if (!saveChangesWithHandlers(std::move(changes), remembered, error))
         return false;
     handArchiveToHandlers(remembered, QFileInfo(destination.toLocalFile()).fileName(), error);
     // Straight from the file: the document's bytes never pass through memory.

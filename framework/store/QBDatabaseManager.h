@@ -253,18 +253,18 @@ public:
     static bool containsSynchronizationHandlerChanges(const QList<QBDatabaseChange>& changes);
     // Runs the changes in one transaction: all of them, or (on any failure)
     // none, with every object's state restored so the next save writes it
-    // again, and error 4 listing the failures.
-    bool saveChanges(const QList<QBDatabaseChange>& changes, QBError* error = nullptr);
+    // again, and error 4 listing the failures. A list handed over (moved in)
+    // is freed row by row as it is written.
+    bool saveChanges(QList<QBDatabaseChange> changes, QBError* error = nullptr);
     // The same transaction without touching the objects: the outcome says
     // what applySaveOutcome() must give back to them (on the main thread).
-    bool executeChanges(const QList<QBDatabaseChange>& changes, QBDatabaseSaveOutcome* outcome,
-                        QBError* error = nullptr);
+    bool executeChanges(QList<QBDatabaseChange> changes, QBDatabaseSaveOutcome* outcome, QBError* error = nullptr);
     void applySaveOutcome(const QBDatabaseSaveOutcome& outcome);
     // Saves and answers the file's bytes; hands a zipped copy (comment: the
     // display name) to the handlers that should process it when asked.
-    std::optional<QByteArray> saveChanges(const QList<QBDatabaseChange>& changes, bool processSynchronizationHandlers,
+    std::optional<QByteArray> saveChanges(QList<QBDatabaseChange> changes, bool processSynchronizationHandlers,
                                           const QString& displayName, QBError* error = nullptr);
-    bool saveChangesAndCopyToURL(const QList<QBDatabaseChange>& changes, const QUrl& destination,
+    bool saveChangesAndCopyToURL(QList<QBDatabaseChange> changes, const QUrl& destination,
                                  bool processSynchronizationHandlers, QBError* error = nullptr);
 
     // Undo and change notification, as the stored objects use them.
@@ -323,8 +323,8 @@ private:
     // A save that processes the handlers dates them first, then hands them the saved file zipped.
     QList<QBDocumentSynchronizationHandler*> stampHandlersToProcess(bool processSynchronizationHandlers);
     // Saves the changes, with the handlers' table when a stamped handler has a new date.
-    bool saveChangesWithHandlers(const QList<QBDatabaseChange>& changes,
-                                 const QList<QBDocumentSynchronizationHandler*>& stamped, QBError* error);
+    bool saveChangesWithHandlers(QList<QBDatabaseChange> changes, const QList<QBDocumentSynchronizationHandler*>& stamped,
+                                 QBError* error);
     void handArchiveToHandlers(const QList<QBDocumentSynchronizationHandler*>& handlers, const QString& displayName,
                                QBError* error);
     bool openWithURL(const QUrl& url, QBDatabaseManagerDocument* document, bool readOnly, bool deleteOnDealloc,

@@ -269,6 +269,16 @@ void QBDatabaseQuery::setBlobInPlace(QByteArrayView value, int index)
     bindBlob(value, index, SQLITE_STATIC);
 }
 
+void QBDatabaseQuery::forgetTextsInPlace()
+{
+    for (Binding& binding : bindings_) {
+        if (binding.kind == Binding::TextInPlace) {
+            binding.kind = Binding::Other;
+            binding.text = nullptr;
+        }
+    }
+}
+
 void QBDatabaseQuery::bindText(QByteArrayView value, int index, void (*lifetime)(void*))
 {
     if (index == 0)

@@ -129,6 +129,9 @@ public:
         bindTextInPlace(value, index);
     }
     void setBlobInPlace(QByteArrayView value, int index);
+    // Forgets which texts it holds in place, for a caller about to free their bytes: each
+    // parameter is bound again before the next step, and SQLite reads bindings only then.
+    void forgetTextsInPlace();
     // True while no parameter has been bound since the statement was prepared
     // or its bindings were cleared: every parameter is then NULL already.
     bool hasNoBindings() const { return !bound_; }

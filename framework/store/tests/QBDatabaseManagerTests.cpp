@@ -439,6 +439,28 @@ TEST_F(DatabaseManagerTest, FailedStatementRollsTheWholeSaveBackAndTheNextSaveWr
     EXPECT_FALSE(reopened->checkPassword(QString()));
 }
 
+// A save lets go of the rows of a list handed over as it writes them; a list its caller
+// keeps stays whole.
+TEST_F(DatabaseManagerTest, AListKeptByItsCallerStaysWholeThroughTheSave)
+{
+    makeDocument();
+    auto manager = openTest();
+    ASSERT_TRUE(manager);
+    named(*manager, "A")->setName("A2");
+    QBDatabaseObject::create<TestItem>(manager.get())->setName("new");
+    const QList<QBDatabaseChange> kept = manager->computeChanges();
+    ASSERT_FALSE(kept.isEmpty());
+    QBError error;
+    ASSERT_TRUE(manager->saveChanges(kept, &error)) << error.message().toStdString();
+    for (const QBDatabaseChange& change : kept)
+        EXPECT_FALSE(change.sql().isEmpty());
+    manager.reset();
+    auto reopened = openTest();
+    ASSERT_TRUE(reopened);
+    EXPECT_TRUE(named(*reopened, "A2"));
+    EXPECT_TRUE(named(*reopened, "new"));
+}
+
 // The document's schema, entry by entry, and whether its indexes hold every row.
 QString schemaText(sqlite3* database)
 {
