@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@
 #include "platform/QBKeyDeclarations.h"
 #include "platform/QBKeyedArchiver.h"
 #include "platform/QBKeyedUnarchiver.h"
+#include "platform/QBStableRadixSort.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBWeakPointer.h"
 #include "store/QBCopiedHolderScope.h"
@@ -585,6 +587,30 @@ void ZVAbstractAccount::readColumns(QBDatabaseResultSet& row)
     loadTransactions();
 }
 
+namespace {
+
+// The transactions by address. Two never start within a transaction's size of each other, so
+// the addresses' offsets from the lowest, without the bits below that size, are distinct keys
+// of a few radix passes (a comparison sort took some twenty steps a transaction).
+std::vector<ZVTransaction*> inMemoryOrder(const QSet<ZVTransaction*>& transactions)
+{
+    std::vector<ZVTransaction*> ordered(transactions.cbegin(), transactions.cend());
+    if (ordered.size() < 2)
+        return ordered;
+    const auto address = [](const ZVTransaction* transaction) { return quintptr(transaction); };
+    const auto [lowest, highest] = std::minmax_element(
+        ordered.cbegin(), ordered.cend(), [&](const auto* a, const auto* b) { return address(a) < address(b); });
+    constexpr int shift = std::bit_width(sizeof(ZVTransaction)) - 1;
+    const quintptr base = address(*lowest);
+    const int bits = std::bit_width((address(*highest) - base) >> shift);
+    QB::stableRadixSort(ordered, bits, [&](const ZVTransaction* transaction) {
+        return quint64((address(transaction) - base) >> shift);
+    });
+    return ordered;
+}
+
+} // namespace
+
 void ZVAbstractAccount::takeValuesFrom(const QBDatabaseObject& source)
 {
     QBLibraryObject::takeValuesFrom(source);
@@ -600,9 +626,7 @@ void ZVAbstractAccount::takeValuesFrom(const QBDatabaseObject& source)
         const QBCopiedHolderScope holder(node, this);
         // Read in the order they lie in memory, not the set's: a large account's transactions
         // outgrow the caches, and the set's order waits on a miss for each.
-        std::vector<ZVTransaction*> inMemoryOrder(node->transactions_.cbegin(), node->transactions_.cend());
-        std::sort(inMemoryOrder.begin(), inMemoryOrder.end(), std::less<>());
-        for (ZVTransaction* transaction : inMemoryOrder) {
+        for (ZVTransaction* transaction : inMemoryOrder(node->transactions_)) {
             if (apart && QB::copyTaskReaches(*manager, *transaction))
                 continue;
             // One lookup: a transaction copied before its account answers with its shadow. A

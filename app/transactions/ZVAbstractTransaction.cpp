@@ -2220,13 +2220,36 @@ void ZVAbstractTransaction::takeColumnsFrom(const ZVAbstractTransaction& source)
     setInvestmentTransactionInfoID(source.investmentTransactionInfoID());
 }
 
+bool ZVAbstractTransaction::takeColumnsOfUnobservedShadow(const ZVAbstractTransaction& source)
+{
+    // Without rare fields on either side the rare columns are their defaults on both, and
+    // every decimal is a usual one its tag alone tells.
+    if (!storesPlainColumnsWhileLoading() || !isUnobservedShadowBeingLoaded() || rare_ || source.rare_
+        || index_ == WideIndex || source.index_ == WideIndex)
+        return false;
+    // The setters' own rules: a date is never invalid, a name never empty.
+    date_ = source.date_.isValid() ? source.date_ : QB::today();
+    index_ = source.index_;
+    name_ = source.name_.isEmpty() ? defaultTransactionName() : source.name_;
+    comment_ = source.comment_;
+    setUseSumOfSplits(source.useSumOfSplits_);
+    // Each taken decimal is usual on the source (it holds no rare fields); the preview is not taken.
+    for (const SparseDecimal which : {RawAmount, RawAmountWithoutTaxes, RawTaxesRate})
+        decimals_.keep(which, *source.decimals_.usual(which));
+    payee_ = source.payee_;
+    type_ = source.type_;
+    number_ = source.number_;
+    return true;
+}
+
 void ZVAbstractTransaction::takeValuesFrom(const QBDatabaseObject& source)
 {
     // Copies and imports take from a source of this very class. Its plain columns come first,
     // ahead of the generic copy's (a subclass's), as they are declared.
     const auto* transaction = QB::dynamicCastExpecting<const ZVAbstractTransaction>(&source, typeid(*this));
     if (transaction && &source.objectClass() == &objectClass()) {
-        takeColumnsFrom(*transaction);
+        if (!takeColumnsOfUnobservedShadow(*transaction))
+            takeColumnsFrom(*transaction);
         takeOwnColumnsFrom(*transaction);
     }
     QBDatabaseObject::takeValuesFrom(source);

@@ -390,6 +390,13 @@ protected:
     // A subclass's own plain columns from a source of its very class, taken right after
     // this class's and ahead of the generic copy's (see columnsTakenByClass).
     virtual void takeOwnColumnsFrom(const ZVAbstractTransaction&) {}
+    // Whether the class's setters of the plain columns only store and announce while values
+    // load (no override adds work then), so that a shadow no one observes may take the
+    // fields as they are stored (takeColumnsOfUnobservedShadow).
+    virtual bool storesPlainColumnsWhileLoading() const { return false; }
+    // A shadow being loaded that no one observes and that holds no splits: its setters'
+    // announcements reach no one, and nothing follows from them.
+    bool isUnobservedShadowBeingLoaded() const { return isLoadingValues() && !isObserved() && splits_.isEmpty(); }
 
     // Adds or removes the texts counted by the completion sets.
     // A name's transaction is watched by its completion set unless it outlives the set.
@@ -412,6 +419,9 @@ private:
     // The plain columns of a source of this very class, each through its setter in
     // declaration order (see columnsTakenByClass).
     void takeColumnsFrom(const ZVAbstractTransaction& source);
+    // The same columns stored directly, for a fresh shadow no one observes where neither
+    // transaction carries rare fields (most do not): false, with nothing taken, otherwise.
+    bool takeColumnsOfUnobservedShadow(const ZVAbstractTransaction& source);
     void loadSplits();
     void loadInvestmentTransactionInfo();
     void compareInvestmentTransactionInfo(QBSynchronizationChangeList& changes, ZVAbstractTransaction* other);

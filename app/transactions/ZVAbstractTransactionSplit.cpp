@@ -1193,12 +1193,31 @@ void ZVAbstractTransactionSplit::takeColumnsFrom(const ZVAbstractTransactionSpli
     setUsesAccountOwners(source.usesAccountOwners());
 }
 
+bool ZVAbstractTransactionSplit::takeColumnsOfUnobservedShadow(const ZVAbstractTransactionSplit& source)
+{
+    // Without rare fields on either side the rare columns are their defaults on both, and
+    // every sparse decimal is a usual one its tag alone tells. In no transaction, a new
+    // amount tells no one.
+    if (!storesPlainColumnsWhileLoading() || !isLoadingValues() || isObserved() || transaction_ || rare_
+        || source.rare_ || index_ == WideIndex || source.index_ == WideIndex)
+        return false;
+    constexpr quint8 storedFlags = IgnoredInBudgets | IgnoredInReports | IgnoredInAverageBalance | Refund
+                                   | UsesAccountOwners;
+    index_ = source.index_;
+    rawAmount_ = source.rawAmount_;
+    for (const SparseDecimal which : {RawAmountWithoutTaxes, RawTaxesRate, RawRatio})
+        decimals_.keep(which, *source.decimals_.usual(which));
+    comment_ = source.comment_;
+    flags_ = quint8((flags_ & ~storedFlags) | (source.flags_ & storedFlags));
+    return true;
+}
+
 void ZVAbstractTransactionSplit::takeValuesFrom(const QBDatabaseObject& source)
 {
     // Copies and imports take from a source of this very class. Its plain columns come first,
     // ahead of the generic copy's (a subclass's), as they are declared.
     const auto* split = QB::dynamicCastExpecting<const ZVAbstractTransactionSplit>(&source, typeid(*this));
-    if (split && &source.objectClass() == &objectClass())
+    if (split && &source.objectClass() == &objectClass() && !takeColumnsOfUnobservedShadow(*split))
         takeColumnsFrom(*split);
     QBDatabaseObject::takeValuesFrom(source);
     if (!split)

@@ -258,6 +258,10 @@ protected:
     // After a stored amount, amount without taxes, taxes rate (ratio false)
     // or ratio changed: the transaction drops its summed figures.
     virtual void storedAmountDidChange(bool ratio);
+    // Whether the class's setters of the plain columns only store and announce while values
+    // load, for a split in no transaction yet (no override adds work then), so that a shadow
+    // no one observes may take the fields as they are stored (takeColumnsOfUnobservedShadow).
+    virtual bool storesPlainColumnsWhileLoading() const { return false; }
     void readColumns(QBDatabaseResultSet& row) override;
     void takeValuesFrom(const QBDatabaseObject& source) override;
     void deleteOwnedObjects(bool recordTombstone) override;
@@ -269,6 +273,10 @@ private:
     // The plain columns of a source of this very class, each through its setter in
     // declaration order (see columnsTakenByClass).
     void takeColumnsFrom(const ZVAbstractTransactionSplit& source);
+    // The same columns stored directly, for a fresh shadow in no transaction that no one
+    // observes, where neither split carries rare fields (most do not): false, with nothing
+    // taken, otherwise.
+    bool takeColumnsOfUnobservedShadow(const ZVAbstractTransactionSplit& source);
     // The source's counterpart, once the document holds it.
     void takeLinkedSplitFrom(const ZVAbstractTransactionSplit& source);
     // Takes own rows as read, copied or decoded: parent and index, no undo.

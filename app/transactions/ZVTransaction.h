@@ -108,6 +108,8 @@ protected:
     void amountsDidChange() override { amountDidChange(); }
     // The occurrence, status and external ID, each through its setter in declaration order.
     void takeOwnColumnsFrom(const ZVAbstractTransaction& source) override;
+    // Its overrides of the plain setters hand loading to the base's.
+    bool storesPlainColumnsWhileLoading() const override { return true; }
     void awakeFromCreation() override;
     void readColumns(QBDatabaseResultSet& row) override;
     void takeValuesFrom(const QBDatabaseObject& source) override;

@@ -55,6 +55,8 @@ protected:
     // The stored amounts count in a summed transaction, the ratio in a
     // proportional one.
     void storedAmountDidChange(bool ratio) override;
+    // Its overrides of the plain setters add nothing while loading, but for a split in a period.
+    bool storesPlainColumnsWhileLoading() const override { return !budgetItemPeriod(); }
     void deleteOwnedObjects(bool recordTombstone) override;
 
 private:

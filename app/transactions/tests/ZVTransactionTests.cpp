@@ -1044,6 +1044,59 @@ QStringList valuesOf(const ZVTransaction* transaction)
     return values;
 }
 
+// A copy stores the plain columns of a transaction and of its splits as they are while
+// neither holds a field most rows leave empty, and through the setters otherwise: each copy
+// reads back as its original either way, with nothing to commit.
+TEST_F(ZVTransactionTest, ACopyReadsBackThePlainColumnsWithAndWithoutRareFields)
+{
+    using Set = std::function<void(ZVTransaction*, ZVAbstractTransactionSplit*)>;
+    const Set plain = [](ZVTransaction* t, ZVAbstractTransactionSplit* s) {
+        t->setDate(QDateTime(QDate(2025, 11, 3), QTime(12, 0), Qt::UTC));
+        t->setIndex(42);
+        t->setComment(QStringLiteral("Receipt"));
+        t->setPayee(QStringLiteral("Baker"));
+        t->setType(QStringLiteral("Card"));
+        t->setNumber(QStringLiteral("1042"));
+        t->setStatus(ZVTransactionStatus::clearedStatus());
+        s->setComment(QStringLiteral("Bread"));
+        s->setRawAmount(QBDecimal::fromString(u"-3.2"));
+        s->setRefund(true);
+        s->setIgnoredInReports(true);
+        s->setUsesAccountOwners(false);
+    };
+    const auto plainAnd = [&plain](Set more) {
+        return [&plain, more](ZVTransaction* t, ZVAbstractTransactionSplit* s) {
+            plain(t, s);
+            more(t, s);
+        };
+    };
+    const QList<std::pair<const char*, Set>> cases{
+        {"plain columns", plain},
+        {"an empty name", [](ZVTransaction* t, auto*) { t->setName(QString()); }},
+        {"proportional", plainAnd([](ZVTransaction* t, auto*) { t->setUseSumOfSplits(false); })},
+        {"a value date", plainAnd([](ZVTransaction* t, auto*) { t->setValueDate(t->date().addDays(2)); })},
+        {"an external ID", plainAnd([](ZVTransaction* t, auto*) { t->setExternalID(QStringLiteral("OFX_7")); })},
+        {"a split project", plainAnd([](auto*, ZVAbstractTransactionSplit* s) { s->setProject(QStringLiteral("Roof")); })},
+        {"a split taxes rate",
+         plainAnd([](auto*, ZVAbstractTransactionSplit* s) { s->setRawTaxesRate(QBDecimal::fromString(u"0.2")); })},
+    };
+    QList<ZVTransaction*> transactions;
+    for (const auto& [name, set] : cases) {
+        ZVTransaction* transaction = addTransaction(QString::fromLatin1(name));
+        step([&] { set(transaction, transaction->splits().first()); });
+        transactions.append(transaction);
+    }
+    auto copy = QB::copyDatabaseManager(*manager);
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const auto* copied = copy->objectWithID<ZVTransaction>(transactions[i]->ID());
+        ASSERT_TRUE(copied) << cases[i].first;
+        EXPECT_EQ(valuesOf(copied), valuesOf(transactions[i])) << cases[i].first;
+        EXPECT_FALSE(copied->hasChangesToCommit()) << cases[i].first;
+        ASSERT_EQ(copied->splits().size(), 1) << cases[i].first;
+        EXPECT_FALSE(copied->splits().first()->hasChangesToCommit()) << cases[i].first;
+    }
+}
+
 // Fields that most rows leave empty are kept apart from the row until one is
 // set; each must still set, undo, redo, copy and reopen as any field does.
 TEST_F(ZVTransactionTest, FieldsMostRowsLeaveEmptySetUndoCopyAndReopen)
