@@ -1350,6 +1350,10 @@ bool QBDatabaseManager::executeChanges(QList<QBDatabaseChange> changes, QBDataba
     std::vector<QBDatabaseSaveOutcome::Restore> releasedRestores;
     if (releasesWritten)
         releasedRestores.reserve(size_t(changes.size()));
+    const auto keepRestore = [](std::vector<QBDatabaseSaveOutcome::Restore>& restores, const QBDatabaseChange& change) {
+        if (change.restoreObject())
+            restores.push_back({change.restoreObject(), change.previousModificationsCount(), change.previousSqlID()});
+    };
     qsizetype released = 0;
     const auto releaseWritten = [&](QBSaveStatements& statements, qsizetype end) {
         if (!releasesWritten || end == released)
@@ -1357,8 +1361,7 @@ bool QBDatabaseManager::executeChanges(QList<QBDatabaseChange> changes, QBDataba
         statements.forgetTextsInPlace();
         for (; released < end; ++released) {
             QBDatabaseChange& change = changes[released];
-            if (change.restoreObject())
-                releasedRestores.push_back({change.restoreObject(), change.previousModificationsCount(), change.previousSqlID()});
+            keepRestore(releasedRestores, change);
             change.release();
         }
     };
@@ -1445,11 +1448,8 @@ bool QBDatabaseManager::executeChanges(QList<QBDatabaseChange> changes, QBDataba
         // Nothing of this save reached the file: every object gets back the
         // state that makes the next save write it again.
         outcome->restores = std::move(releasedRestores);
-        for (qsizetype at = released; at < changes.size(); ++at) {
-            const QBDatabaseChange& change = std::as_const(changes)[at];
-            if (change.restoreObject())
-                outcome->restores.push_back({change.restoreObject(), change.previousModificationsCount(), change.previousSqlID()});
-        }
+        for (qsizetype at = released; at < changes.size(); ++at)
+            keepRestore(outcome->restores, std::as_const(changes)[at]);
         QBError::set(error, QBDatabaseErrorDomain, 4, messages.join(QLatin1Char('\n')));
         return false;
     }
