@@ -2223,9 +2223,10 @@ void ZVAbstractTransaction::takeColumnsFrom(const ZVAbstractTransaction& source)
 bool ZVAbstractTransaction::takeColumnsOfUnobservedShadow(const ZVAbstractTransaction& source)
 {
     // Without rare fields on either side the rare columns are their defaults on both, and
-    // every decimal is a usual one its tag alone tells.
-    if (!storesPlainColumnsWhileLoading() || !isUnobservedShadowBeingLoaded() || rare_ || source.rare_
-        || index_ == WideIndex || source.index_ == WideIndex)
+    // every decimal is a usual one its tag alone tells. Being loaded, with no one observing
+    // and no splits, its setters' announcements reach no one and nothing follows from them.
+    if (!storesPlainColumnsWhileLoading() || !isLoadingValues() || isObserved() || !splits_.isEmpty() || rare_
+        || source.rare_ || index_ == WideIndex || source.index_ == WideIndex)
         return false;
     // The setters' own rules: a date is never invalid, a name never empty.
     date_ = source.date_.isValid() ? source.date_ : QB::today();

@@ -394,9 +394,6 @@ protected:
     // load (no override adds work then), so that a shadow no one observes may take the
     // fields as they are stored (takeColumnsOfUnobservedShadow).
     virtual bool storesPlainColumnsWhileLoading() const { return false; }
-    // A shadow being loaded that no one observes and that holds no splits: its setters'
-    // announcements reach no one, and nothing follows from them.
-    bool isUnobservedShadowBeingLoaded() const { return isLoadingValues() && !isObserved() && splits_.isEmpty(); }
 
     // Adds or removes the texts counted by the completion sets.
     // A name's transaction is watched by its completion set unless it outlives the set.
