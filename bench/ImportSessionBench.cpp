@@ -19,6 +19,9 @@
 // The save's own floor is "insert_floor_ms": the rows the save added, inserted
 // again with plain sqlite3 (one prepared statement a table, one transaction) into
 // the document as it was, beside "7 save_ms" (its "7a changes" and "7b write" parts).
+// Both write as a document's save into its working copy does, without waiting for the
+// disk: the document's file, into which that save then copies the working copy, is
+// flushed by that copy.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -310,6 +313,7 @@ double insertFloorMs(const QString& saved, const QString& source)
     sqlite3* db = nullptr;
     qint64 elapsed = 0;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
         const QByteArray attach = "ATTACH DATABASE '" + saved.toUtf8().replace('\'', "''") + "' AS saved";
         QElapsedTimer clock;
         clock.start();
@@ -397,6 +401,7 @@ void Import(benchmark::State& state)
         }
         resetPeak();
         baseline = statusField("VmRSS");
+        document->setFlushesSaves(false);
         state.ResumeTiming();
 
         QElapsedTimer clock;

@@ -118,6 +118,9 @@ struct QBDocument::SaveResult {
     bool saved = false;
     bool committed = false;
     bool wroteFile = false;
+    // The changes then go whole into the document's own file, which that copy flushes:
+    // the working copy's transaction need not wait for the disk.
+    bool copiesIntoOwnFile = false;
     bool keepVersion = false;
     QBError error;
     QBError handoverError;
@@ -803,6 +806,7 @@ void QBDocument::startSavingThread(const SaveRequest& request, std::shared_ptr<Q
     auto result = std::make_unique<SaveResult>();
     result->startChangeCount = changeCount_;
     result->wroteFile = writeFile;
+    result->copiesIntoOwnFile = writeFile && request.operation != SaveOperation::SaveTo;
     result->keepVersion = writeFile && !versionKeptThisSession_ && request.url == fileURL_;
     result->synchronizationDate = QBClock::nowToTheSecond();
     const QList<QBDocumentSynchronizationHandler*>& handlers = manager->synchronizationHandlers();
@@ -845,7 +849,9 @@ void QBDocument::startSavingThread(const SaveRequest& request, std::shared_ptr<Q
 
 void QBDocument::runSaveOnSavingThread(SaveResult& result, QList<QBDatabaseChange> changes,
                                        const QString& workingCopy, const QString& target, const QString& displayName) {
+    result.manager->setFlushesSaves(!result.copiesIntoOwnFile);
     result.saved = result.manager->executeChanges(std::move(changes), &result.outcome, &result.error);
+    result.manager->setFlushesSaves(true);
     result.committed = result.saved;
     savingThreadDidRunChanges();
     if (!result.saved && !target.isEmpty())
@@ -859,6 +865,10 @@ void QBDocument::runSaveOnSavingThread(SaveResult& result, QList<QBDatabaseChang
     result.replacement = std::make_shared<QBFileReplacement>(target);
     if (!result.replacement->copyFrom(workingCopy)) {
         result.saved = false;
+        // The committed changes now live in the working copy alone: they reach the disk
+        // as a save into it alone would have made them.
+        if (result.copiesIntoOwnFile && !result.manager->flushFile())
+            logError("Could not flush a working copy:", documentError(QBDocumentErrorWriteFailed, workingCopy));
         if (result.replacement->sourceFailed()) {
             result.error = documentError(QBDocumentErrorWriteFailed,
                                          localizedFormat("The working copy could not be read: %1", result.replacement->errorString()));

@@ -35,6 +35,7 @@
 #include "store/QBDeferredIndexes.h"
 #include "store/QBKeyKeepingUpdates.h"
 #include "store/QBSaveCacheRoom.h"
+#include "store/QBUnflushedSave.h"
 #include "store/QBDocumentSynchronizationHandler.h"
 #include "store/QBPluginsManager.h"
 
@@ -1369,6 +1370,7 @@ bool QBDatabaseManager::executeChanges(QList<QBDatabaseChange> changes, QBDataba
     QBError failure;
     std::vector<std::pair<QBDatabaseObject*, qint64>> inserted;
     const QBSaveCacheRoom cacheRoom(database());
+    const QBUnflushedSave unflushed(database(), !flushesSaves_);
     const QBLocalZonePass zonePass;
     if (!executeStatements(QStringLiteral("BEGIN TRANSACTION"), &failure)) {
         messages.append(failure.message());
@@ -1455,6 +1457,15 @@ bool QBDatabaseManager::executeChanges(QList<QBDatabaseChange> changes, QBDataba
     }
     outcome->insertedRowIDs = std::move(inserted);
     return true;
+}
+
+bool QBDatabaseManager::flushFile()
+{
+    sqlite3_file* file = nullptr;
+    if (!database() || sqlite3_file_control(database(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || !file->pMethods)
+        return false;
+    return file->pMethods->xSync(file, SQLITE_SYNC_NORMAL) == SQLITE_OK;
 }
 
 void QBDatabaseManager::applySaveOutcome(const QBDatabaseSaveOutcome& outcome)

@@ -259,6 +259,14 @@ public:
     // The same transaction without touching the objects: the outcome says
     // what applySaveOutcome() must give back to them (on the main thread).
     bool executeChanges(QList<QBDatabaseChange> changes, QBDatabaseSaveOutcome* outcome, QBError* error = nullptr);
+    // Whether a save waits for its pages to reach the disk (the default). A document's
+    // working copy that its save then copies into the document's file needs not: that
+    // copy is flushed instead (QBUnflushedSave).
+    bool flushesSaves() const { return flushesSaves_; }
+    void setFlushesSaves(bool flushes) { flushesSaves_ = flushes; }
+    // Makes what unflushed saves left with the system reach the disk (on the thread that
+    // uses the connection): for changes that then stay in this file alone.
+    bool flushFile();
     void applySaveOutcome(const QBDatabaseSaveOutcome& outcome);
     // Saves and answers the file's bytes; hands a zipped copy (comment: the
     // display name) to the handlers that should process it when asked.
@@ -345,6 +353,7 @@ private:
     QString fileDisplayURL() const { return url_.toString(); }
 
     bool loaded_ = false;
+    bool flushesSaves_ = true;
     bool readOnly_ = false;
     bool deleteOnDealloc_ = false;
     QUrl url_;

@@ -21,7 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
 #include <optional>
+#include <string>
+
+#include <sqlite3.h>
 
 #include <linux/capability.h>
 #include <csignal>
@@ -56,6 +61,90 @@ void edit(const std::function<void()>& change) {
     change();
     QCoreApplication::processEvents();
 }
+
+// While one lives, the files SQLite opens go through a VFS that counts, per file, the
+// syncs asked of them (the save runs on the saving thread). The VFS itself stays
+// registered for good: a connection opened meanwhile keeps using it after.
+class SyncCounter {
+public:
+    SyncCounter() {
+        std::call_once(installed(), [] {
+            sqlite3_vfs* base = sqlite3_vfs_find(nullptr);
+            static sqlite3_vfs vfs = *base;
+            vfs.zName = "syncCounting";
+            vfs.szOsFile = int(sizeof(File)) + base->szOsFile;
+            vfs.pAppData = base;
+            vfs.xOpen = &openFile;
+            counting() = &vfs;
+        });
+        sqlite3_vfs_register(counting(), 1);
+    }
+    ~SyncCounter() {
+        sqlite3_vfs_register(static_cast<sqlite3_vfs*>(counting()->pAppData), 1);
+        std::lock_guard<std::mutex> lock(mutex());
+        counts().clear();
+    }
+    // The syncs of the database file at the path and of its journal.
+    static int syncsOf(const QString& path) {
+        std::lock_guard<std::mutex> lock(mutex());
+        const std::string name = path.toStdString();
+        int syncs = 0;
+        for (const auto& [file, count] : counts())
+            if (file.rfind(name, 0) == 0)
+                syncs += count;
+        return syncs;
+    }
+
+private:
+    struct File {
+        sqlite3_file base;
+        sqlite3_file* real;
+        const char* name;
+    };
+    static std::once_flag& installed() { static std::once_flag flag; return flag; }
+    static sqlite3_vfs*& counting() { static sqlite3_vfs* vfs = nullptr; return vfs; }
+    static std::mutex& mutex() { static std::mutex m; return m; }
+    static std::map<std::string, int>& counts() { static std::map<std::string, int> c; return c; }
+    static sqlite3_file* real(sqlite3_file* file) { return reinterpret_cast<File*>(file)->real; }
+
+    static int openFile(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+        auto* base = static_cast<sqlite3_vfs*>(vfs->pAppData);
+        auto* counted = reinterpret_cast<File*>(file);
+        counted->real = reinterpret_cast<sqlite3_file*>(counted + 1);
+        counted->name = name;
+        const int result = base->xOpen(base, name, counted->real, flags, outFlags);
+        counted->base.pMethods = counted->real->pMethods ? &methods : nullptr;
+        return result;
+    }
+    static int sync(sqlite3_file* file, int flags) {
+        if (const char* name = reinterpret_cast<File*>(file)->name) {
+            std::lock_guard<std::mutex> lock(mutex());
+            ++counts()[name];
+        }
+        return real(file)->pMethods->xSync(real(file), flags);
+    }
+    static inline const sqlite3_io_methods methods = {
+        3,
+        [](sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); },
+        [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return real(f)->pMethods->xRead(real(f), b, n, o); },
+        [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) { return real(f)->pMethods->xWrite(real(f), b, n, o); },
+        [](sqlite3_file* f, sqlite3_int64 n) { return real(f)->pMethods->xTruncate(real(f), n); },
+        &sync,
+        [](sqlite3_file* f, sqlite3_int64* n) { return real(f)->pMethods->xFileSize(real(f), n); },
+        [](sqlite3_file* f, int l) { return real(f)->pMethods->xLock(real(f), l); },
+        [](sqlite3_file* f, int l) { return real(f)->pMethods->xUnlock(real(f), l); },
+        [](sqlite3_file* f, int* r) { return real(f)->pMethods->xCheckReservedLock(real(f), r); },
+        [](sqlite3_file* f, int o, void* a) { return real(f)->pMethods->xFileControl(real(f), o, a); },
+        [](sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); },
+        [](sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); },
+        [](sqlite3_file* f, int r, int s, int e, void volatile** p) { return real(f)->pMethods->xShmMap(real(f), r, s, e, p); },
+        [](sqlite3_file* f, int o, int n, int l) { return real(f)->pMethods->xShmLock(real(f), o, n, l); },
+        [](sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); },
+        [](sqlite3_file* f, int d) { return real(f)->pMethods->xShmUnmap(real(f), d); },
+        [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return real(f)->pMethods->xFetch(real(f), o, n, p); },
+        [](sqlite3_file* f, sqlite3_int64 o, void* p) { return real(f)->pMethods->xUnfetch(real(f), o, p); },
+    };
+};
 
 class QBDocumentTest : public ::testing::Test {
 protected:
@@ -231,6 +320,43 @@ TEST_F(QBDocumentTest, AFailedSaveKeepsTheEditsAndTheOldFileAndTheNextSaveWrites
     EXPECT_FALSE(document->isDocumentEdited());
     ASSERT_TRUE(setPermissionOverride(true));
     EXPECT_EQ(open(file)->manager()->itemNames(), (QStringList{QStringLiteral("new"), QStringLiteral("old")}));
+}
+
+// A save into the document's own file flushes that file as it copies the working copy
+// into it: the working copy's transaction does not wait for the disk first. A save that
+// leaves its changes in the working copy alone (an autosave the file cannot take, a copy
+// saved elsewhere, a file that could not be written) makes them reach the disk there.
+TEST_F(QBDocumentTest, OnlyTheDocumentsOwnFileIsFlushedWhenASaveCopiesIntoIt) {
+    QDir(dir.path()).mkdir(QStringLiteral("folder"));
+    const QUrl file = QUrl::fromLocalFile(dir.filePath(QStringLiteral("folder/a.zdb")));
+    {
+        TestDocument first;
+        ASSERT_TRUE(first.initializeUntitled(nullptr));
+        ASSERT_TRUE(saveAndWait(first, file, QBDocument::SaveOperation::SaveAs).isNull());
+    }
+    ASSERT_TRUE(setPermissionOverride(false));
+    const SyncCounter counter;
+    auto document = open(file);
+    const QString copy = document->databaseManager()->URL().toLocalFile();
+    int syncs = SyncCounter::syncsOf(copy);
+
+    edit([&] { document->manager()->addItem(QStringLiteral("saved")); });
+    ASSERT_TRUE(saveAndWait(*document, file, QBDocument::SaveOperation::Save).isNull());
+    EXPECT_EQ(SyncCounter::syncsOf(copy), syncs);
+    EXPECT_EQ(open(file)->manager()->itemNames(), QStringList{QStringLiteral("saved")});
+    EXPECT_TRUE(document->databaseManager()->flushesSaves());
+
+    edit([&] { document->manager()->addItem(QStringLiteral("elsewhere")); });
+    ASSERT_TRUE(saveAndWait(*document, url(QStringLiteral("copy.zdb")), QBDocument::SaveOperation::SaveTo).isNull());
+    EXPECT_GT(SyncCounter::syncsOf(copy), syncs);
+    syncs = SyncCounter::syncsOf(copy);
+
+    edit([&] { document->manager()->addItem(QStringLiteral("unwritten")); });
+    QFile::setPermissions(dir.filePath(QStringLiteral("folder")), QFile::ReadOwner | QFile::ExeOwner);
+    EXPECT_FALSE(saveAndWait(*document, file, QBDocument::SaveOperation::Save).isNull());
+    QFile::setPermissions(dir.filePath(QStringLiteral("folder")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(setPermissionOverride(true));
+    EXPECT_GT(SyncCounter::syncsOf(copy), syncs);
 }
 
 TEST_F(QBDocumentTest, AFailedStatementRestoresTheObjectsOnTheMainThread) {
