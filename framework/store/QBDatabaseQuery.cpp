@@ -8,6 +8,7 @@
 #include <cstring>
 #include <sqlite3.h>
 
+#include "foundation/QBCalendar.h"
 #include "foundation/QBColorExtensions.h"
 #include "foundation/QBConstant.h"
 #include "foundation/QBLocalZoneCache.h"
@@ -357,7 +358,10 @@ std::optional<QString> ISOText(const QDate& day, const QTime* time)
 
 QString localDayText(const QDateTime& value)
 {
-    const QDate day = value.toLocalTime().date();
+    // From the days' first instants, which reading or importing days has mostly found
+    // already; Qt's conversion stats the zone file on each call when TZ is unset.
+    const std::optional<qint64> julianDay = QBCalendar::localDayOfInstant(value.toMSecsSinceEpoch());
+    const QDate day = julianDay ? QDate::fromJulianDay(*julianDay) : value.toLocalTime().date();
     if (std::optional<QString> text = ISOText(day, nullptr))
         return *std::move(text);
     return day.toString(QStringLiteral("yyyy-MM-dd"));

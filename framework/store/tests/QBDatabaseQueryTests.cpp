@@ -169,10 +169,14 @@ TEST(DatabaseValueTexts, WrittenTextsAgreeWithThePatternWriterInEveryZone)
         // One UTC day, then its next instant: local days part where UTC's do not.
         QDateTime(QDate(2024, 3, 31), QTime(0, 30), Qt::UTC),     QDateTime(QDate(2024, 3, 31), QTime(23, 30), Qt::UTC),
         QDateTime(QDate(2024, 4, 1), QTime(0, 30), Qt::UTC),
+        // A day no clock showed in Apia, and a midnight none showed in São Paulo.
+        QDateTime(QDate(2011, 12, 30), QTime(10, 0), Qt::UTC),    QDateTime(QDate(2018, 11, 4), QTime(3, 0), Qt::UTC),
+        QDateTime(QDate(2018, 11, 4), QTime(2, 59, 59), Qt::UTC),
     };
     for (int i = 0; i < 300; ++i)
         instants.push_back(QDateTime::fromSecsSinceEpoch(random.bounded(-2208988800LL, 4102444800LL), Qt::UTC));
-    for (const QByteArray zone : {"Europe/Paris", "America/New_York", "Pacific/Kiritimati", "UTC", "Europe/Paris"}) {
+    for (const QByteArray zone : {"Europe/Paris", "America/New_York", "Pacific/Kiritimati", "Pacific/Apia",
+                                  "America/Sao_Paulo", "UTC", "Europe/Paris"}) {
         ZVTestEnvironment::ScopedTimeZone scoped(zone);
         for (const QDateTime& instant : instants) {
             for (const QDateTime& value : {instant, instant.toLocalTime()}) {
