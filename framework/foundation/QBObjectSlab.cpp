@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include <sys/mman.h>
@@ -111,8 +113,39 @@ QBObjectSlab::~QBObjectSlab()
     unmapRegions();
 }
 
+char* QBObjectSlab::takeSpareRegion()
+{
+    if (spareFiller_.joinable())
+        spareFiller_.join();
+    return std::exchange(spareRegion_, nullptr);
+}
+
+void QBObjectSlab::prepareSpareRegion()
+{
+#if defined(MADV_POPULATE_WRITE)
+    char* const base = mapRegion();
+    if (!base)
+        return;
+    madvise(base, RegionBytes, MADV_HUGEPAGE);
+    spareRegion_ = base;
+    try {
+        // A kernel without the advice (before Linux 5.14) leaves the pages to the first touch.
+        spareFiller_ = std::thread([base] { madvise(base, RegionBytes, MADV_POPULATE_WRITE); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the region is filled where it is used.
+    }
+#endif
+}
+
+void QBObjectSlab::dropSpareRegion()
+{
+    if (char* const base = takeSpareRegion())
+        munmap(base, RegionBytes);
+}
+
 void QBObjectSlab::unmapRegions()
 {
+    dropSpareRegion();
     for (const Region& region : regions_) {
         QB_SLAB_UNPOISON(region.base, RegionBytes);
         regionBytes -= region.bytes();
@@ -148,13 +181,16 @@ void* QBObjectSlab::takeRegionBlock()
         }
     }
     if (!chosen) {
-        char* const base = mapRegion();
-        if (!base)
-            return nullptr;
         const bool huge = blockCount_ * BlockBytes >= HugeRegionsAfter;
-        // Where huge pages are not offered the advice fails, and the region keeps small ones.
-        if (huge)
-            madvise(base, RegionBytes, MADV_HUGEPAGE);
+        char* base = huge ? takeSpareRegion() : nullptr;
+        if (!base) {
+            base = mapRegion();
+            if (!base)
+                return nullptr;
+            // Where huge pages are not offered the advice fails, and the region keeps small ones.
+            if (huge)
+                madvise(base, RegionBytes, MADV_HUGEPAGE);
+        }
         Region region{base, {}, 0, 0, huge};
         std::fill(std::begin(region.freeBlocks), std::end(region.freeBlocks), ~std::uint64_t(0));
         try {
@@ -165,6 +201,8 @@ void* QBObjectSlab::takeRegionBlock()
         }
         chosen = &regions_.back();
         regionBytes += chosen->bytes();
+        if (huge)
+            prepareSpareRegion();
     }
     std::size_t word = 0;
     while (chosen->freeBlocks[word] == 0)
@@ -191,6 +229,8 @@ void QBObjectSlab::giveBackRegionBlock(void* block)
     regionBytes -= region->bytes();
     munmap(region->base, RegionBytes);
     regions_.erase(regions_.begin() + (region - regions_.data()));
+    // Shrinking, the slab needs no region ahead.
+    dropSpareRegion();
 }
 
 std::size_t QBObjectSlab::blockBytes() const

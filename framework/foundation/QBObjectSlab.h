@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 // Slots of one size carved from blocks of up to 16 KB, for the classes a document holds by
@@ -17,6 +18,9 @@
 // storage between blocks. A region's pages are the system's until touched, so a small
 // document holds what it uses; once a slab holds HugeRegionsAfter bytes its further
 // regions ask for huge pages (one TLB entry for 2 MiB), where the system grants them.
+// While such a slab grows, its next region is mapped ahead and made resident by a helper
+// thread: the thread that fills the slab then meets no fresh page (the system clears a
+// huge one on first touch). A slab that gives a region back lets that spare go too.
 //
 // A class uses it through its own operator new and delete (usingSlabNew and
 // usingSlabDelete below). Sizes other than the slab's (a subclass) and builds with
@@ -48,7 +52,8 @@ public:
     std::size_t liveSlots() const;
     std::size_t blockCount() const;
     // Every slab's bytes of its regions that hold or held a block: whole regions of huge pages,
-    // a block's bytes in the others (whose untouched pages take no memory).
+    // a block's bytes in the others (whose untouched pages take no memory). A region mapped
+    // ahead holds none yet and is not counted.
     static std::size_t regionBytesInUse();
 
     // Storage from a slab's slot or from the global operator new, given back where it came from.
@@ -110,6 +115,10 @@ private:
     // Called with mutex_ held.
     void giveBackRegionBlock(void* block);
     void unmapRegions();
+    // The spare region, made resident (null when none); then one mapped for the next.
+    char* takeSpareRegion();
+    void prepareSpareRegion();
+    void dropSpareRegion();
     void link(Block* block);
     void unlink(Block* block);
 
@@ -121,4 +130,7 @@ private:
     std::size_t liveSlots_ = 0;
     std::size_t blockCount_ = 0;
     std::vector<Region> regions_;
+    // A huge region mapped ahead of need, and the thread making it resident.
+    char* spareRegion_ = nullptr;
+    std::thread spareFiller_;
 };

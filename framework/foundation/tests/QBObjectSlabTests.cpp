@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <random>
@@ -117,6 +118,61 @@ TEST(QBObjectSlab, BlocksOfManyRegionsStayApartAndRegionsGoBackWithTheirLastBloc
             slab.allocate();
     }
     EXPECT_EQ(QBObjectSlab::regionBytesInUse(), regionBefore);
+}
+
+// The bytes of every mapping of the process.
+std::size_t mappedBytes()
+{
+    std::size_t total = 0;
+    std::FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (!maps)
+        return 0;
+    unsigned long from = 0;
+    unsigned long to = 0;
+    char rest[512];
+    while (std::fscanf(maps, "%lx-%lx", &from, &to) == 2) {
+        total += to - from;
+        if (!std::fgets(rest, sizeof rest, maps))
+            break;
+    }
+    std::fclose(maps);
+    return total;
+}
+
+// Past the size where its regions take huge pages a growing slab maps its next region
+// ahead; a slab that gives a region back lets that one go too, and so does a slab that
+// ends with slots out: nothing of either stays mapped (the process may map a few pages
+// of its own meanwhile, never a region's worth).
+TEST(QBObjectSlab, TheRegionMappedAheadGoesWhenTheSlabShrinksOrEnds)
+{
+    const std::size_t blocksNeeded = 4 * QBObjectSlab::RegionBytes / QBObjectSlab::BlockBytes;
+    const auto fill = [&](QBObjectSlab& slab) {
+        std::vector<void*> taken;
+        for (std::size_t i = 0; i < blocksNeeded * slab.slotsPerBlock(); ++i)
+            taken.push_back(slab.allocate());
+        return taken;
+    };
+    // Once first, so that what the process keeps for the helper threads is counted below.
+    {
+        QBObjectSlab slab(5000);
+        fill(slab);
+    }
+    for (const bool endsWithSlotsOut : {false, true}) {
+        SCOPED_TRACE(endsWithSlotsOut);
+        const std::size_t before = mappedBytes();
+        {
+            QBObjectSlab slab(5000);
+            std::vector<void*> taken = fill(slab);
+            const std::size_t regions = (QBObjectSlab::regionBytesInUse() + QBObjectSlab::RegionBytes - 1) / QBObjectSlab::RegionBytes;
+            EXPECT_GE(mappedBytes() - before, (regions + 1) * QBObjectSlab::RegionBytes);
+            if (!endsWithSlotsOut) {
+                for (void* slot : taken)
+                    slab.deallocate(slot);
+                EXPECT_LT(mappedBytes(), before + QBObjectSlab::RegionBytes);
+            }
+        }
+        EXPECT_LT(mappedBytes(), before + QBObjectSlab::RegionBytes);
+    }
 }
 
 // Threads allocate, write, check and free at random, handing some slots to other
