@@ -40,6 +40,7 @@
 #include <optional>
 #include <string>
 
+#include "foundation/QBClock.h"
 #include "foundation/QBProcessMemory.h"
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVCurrency.h"
@@ -560,6 +561,8 @@ BENCHMARK(ReadLargeStatement)
 int main(int argc, char** argv)
 {
     QBProcessMemory::applyProgramDefaults();
+    // As the program does at its start: a date's local time reads no zone file.
+    QBClock::readSystemTimeZoneOnce();
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
