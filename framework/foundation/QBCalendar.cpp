@@ -108,6 +108,13 @@ std::optional<qint64> QBCalendar::localDayOfInstant(qint64 msecs)
     return std::nullopt;
 }
 
+qint64 QBCalendar::localJulianDay(qint64 msecs)
+{
+    if (const std::optional<qint64> day = localDayOfInstant(msecs))
+        return *day;
+    return QDateTime::fromMSecsSinceEpoch(msecs).toLocalTime().date().toJulianDay();
+}
+
 QBCalendar& QBCalendar::threadSafeCalendar()
 {
     thread_local QBCalendar calendar;

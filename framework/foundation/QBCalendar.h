@@ -43,6 +43,9 @@ public:
     // zone, read from the days' first instants, which reading stored days has mostly found
     // already; none when a day around it has no first instant (the caller asks Qt).
     static std::optional<qint64> localDayOfInstant(qint64 msecs);
+    // The same day, from Qt's conversion where the first instants do not tell it (Qt sets the
+    // zone up again on each call, which stats the zone file when TZ is unset).
+    static qint64 localJulianDay(qint64 msecs);
 
     // The date and wall-clock time the instant shows in this calendar.
     QDateTime toCalendarTime(const QDateTime& date) const;

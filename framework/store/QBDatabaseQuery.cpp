@@ -358,10 +358,8 @@ std::optional<QString> ISOText(const QDate& day, const QTime* time)
 
 QString localDayText(const QDateTime& value)
 {
-    // From the days' first instants, which reading or importing days has mostly found
-    // already; Qt's conversion stats the zone file on each call when TZ is unset.
-    const std::optional<qint64> julianDay = QBCalendar::localDayOfInstant(value.toMSecsSinceEpoch());
-    const QDate day = julianDay ? QDate::fromJulianDay(*julianDay) : value.toLocalTime().date();
+    // From the days' first instants, which reading or importing days has mostly found already.
+    const QDate day = QDate::fromJulianDay(QBCalendar::localJulianDay(value.toMSecsSinceEpoch()));
     if (std::optional<QString> text = ISOText(day, nullptr))
         return *std::move(text);
     return day.toString(QStringLiteral("yyyy-MM-dd"));

@@ -58,9 +58,7 @@ public:
         if (found != days_.cend()) {
             day = found.value();
         } else {
-            // Read from the days' first instants where they tell it: Qt's conversion reads the zone anew.
-            const std::optional<qint64> local = QBCalendar::localDayOfInstant(msecs);
-            day = local ? *local : QDateTime::fromMSecsSinceEpoch(msecs).toLocalTime().date().toJulianDay();
+            day = QBCalendar::localJulianDay(msecs);
             days_.insert(bucket, day);
         }
         lastBucket_ = bucket;
