@@ -56,8 +56,9 @@ BlockRegistry& registry()
 std::atomic<std::size_t> regionBytes{0};
 
 // RegionBytes aligned to their size, or null: twice as many mapped, the ends around the
-// aligned span given back.
-char* mapRegion()
+// aligned span given back. Where huge pages are asked for but not offered the advice
+// fails, and the region keeps small ones.
+char* mapRegion(bool hugePages)
 {
     const std::size_t span = 2 * QBObjectSlab::RegionBytes;
     void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -69,6 +70,8 @@ char* mapRegion()
         munmap(mapped, aligned - start);
     if (const std::uintptr_t end = aligned + QBObjectSlab::RegionBytes; end < start + span)
         munmap(reinterpret_cast<void*>(end), start + span - end);
+    if (hugePages)
+        madvise(reinterpret_cast<void*>(aligned), QBObjectSlab::RegionBytes, MADV_HUGEPAGE);
     return reinterpret_cast<char*>(aligned);
 }
 
@@ -123,10 +126,9 @@ char* QBObjectSlab::takeSpareRegion()
 void QBObjectSlab::prepareSpareRegion()
 {
 #if defined(MADV_POPULATE_WRITE)
-    char* const base = mapRegion();
+    char* const base = mapRegion(true);
     if (!base)
         return;
-    madvise(base, RegionBytes, MADV_HUGEPAGE);
     spareRegion_ = base;
     try {
         // A kernel without the advice (before Linux 5.14) leaves the pages to the first touch.
@@ -183,14 +185,10 @@ void* QBObjectSlab::takeRegionBlock()
     if (!chosen) {
         const bool huge = blockCount_ * BlockBytes >= HugeRegionsAfter;
         char* base = huge ? takeSpareRegion() : nullptr;
-        if (!base) {
-            base = mapRegion();
-            if (!base)
-                return nullptr;
-            // Where huge pages are not offered the advice fails, and the region keeps small ones.
-            if (huge)
-                madvise(base, RegionBytes, MADV_HUGEPAGE);
-        }
+        if (!base)
+            base = mapRegion(huge);
+        if (!base)
+            return nullptr;
         Region region{base, {}, 0, 0, huge};
         std::fill(std::begin(region.freeBlocks), std::end(region.freeBlocks), ~std::uint64_t(0));
         try {
