@@ -60,6 +60,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -71,6 +72,9 @@ class ZVBudgetsWalkTest : public ZVWindowWalkTest {
 protected:
     void SetUp() override
     {
+        // The screens show the periods around today: held on the household's last
+        // day, they are the ones its transactions fill, whatever the machine's date.
+        householdDay_.emplace(ZVHouseholdData::generationInstant());
         ZVWindowWalkTest::SetUp();
         openWindow({1200, 800});
     }
@@ -133,6 +137,8 @@ protected:
         return nullptr;
     }
 
+private:
+    std::optional<QBScopedClock> householdDay_;
 };
 
 TEST_F(ZVBudgetsWalkTest, NewBudgetItemsCellsSaveReopenAndUndo)
