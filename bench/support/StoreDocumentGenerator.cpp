@@ -67,7 +67,9 @@ bool StoreDocumentGenerator::generate(const QString& path, qint64 rows)
     QFile frameworkSchema(QBDatabaseManager::FrameworkSchemaResource);
     if (!frameworkSchema.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray statements = frameworkSchema.readAll() + schema().toUtf8()
+    // Made as the program makes a new document.
+    const QByteArray statements = "PRAGMA page_size = " + QByteArray::number(QBDatabaseManager::NewDocumentPageSize) + ";"
+        + frameworkSchema.readAll() + schema().toUtf8()
         + "INSERT INTO QBMetadata (version) VALUES ('1.0'); BEGIN;";
     bool ok = sqlite3_exec(db, statements.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_stmt* insert = nullptr;

@@ -242,10 +242,20 @@ namespace {
 // Reading an open document is bounded: a query the document's schema makes
 // endless (a recursive view, a runaway loader) fails the open instead of
 // freezing it. In calls of the progress handler, each every ProgressStep
-// virtual-machine instructions: a base plus an allowance per page.
+// virtual-machine instructions: a base plus an allowance per kibibyte of the
+// file, whatever its page size.
 constexpr int ProgressStep = 1000;
 constexpr qint64 OpenBudgetBase = 50000;
-constexpr qint64 OpenBudgetPerPage = 200;
+constexpr qint64 OpenBudgetPerKiB = 50;
+
+// The bytes of the open file, by its pages: 0 when SQLite cannot say.
+qint64 fileBytesOf(sqlite3* database)
+{
+    const auto pragma = [database](const char* sql) {
+        return std::max<qint64>(0, QBDatabaseSchema::integerOf(database, sql).value_or(0));
+    };
+    return pragma("PRAGMA page_count") * pragma("PRAGMA page_size");
+}
 
 bool isDamageCode(int code)
 {
@@ -266,11 +276,7 @@ int QBDatabaseManager::openProgressHook(void* context)
 
 void QBDatabaseManager::startBoundedReading()
 {
-    qint64 pages = 0;
-    if (std::unique_ptr<QBDatabaseResultSet> row = executeQuery(prepareQuery(QStringLiteral("PRAGMA page_count")));
-        row && row->next())
-        pages = std::max<qint64>(0, row->int64ForColumn(QStringLiteral("page_count")));
-    openBudget_ = OpenBudgetBase + pages * OpenBudgetPerPage;
+    openBudget_ = OpenBudgetBase + fileBytesOf(database()) / 1024 * OpenBudgetPerKiB;
     openBudgetExhausted_ = false;
     sqlite3_progress_handler(database(), ProgressStep, &QBDatabaseManager::openProgressHook, this);
 }
@@ -522,6 +528,9 @@ bool QBDatabaseManager::executeStatementsFile(const QString& path, bool creating
 bool QBDatabaseManager::createNew(QBError* error)
 {
     QBError failure;
+    // Taken only while the file has no table yet. Should it fail, the
+    // document is made with SQLite's default size, which opens all the same.
+    executeStatements(QStringLiteral("PRAGMA page_size = %1").arg(NewDocumentPageSize), nullptr);
     if (!executeStatements(QStringLiteral("BEGIN IMMEDIATE TRANSACTION"), &failure)) {
         QBError::set(error, QBDatabaseErrorDomain, 1, QStringLiteral("Could not open database at URL : %1").arg(fileDisplayURL()));
         return false;
@@ -566,9 +575,6 @@ void QBDatabaseManager::reserveForStoredRows()
     const std::shared_ptr<const QBDatabaseSchema> schema = ownSchema(nullptr);
     if (!schema)
         return;
-    auto firstInteger = [this](const char* sql) {
-        return std::max<qint64>(0, QBDatabaseSchema::integerOf(database(), sql).value_or(0));
-    };
     qint64 rows = 0;
     for (const QBDatabaseSchema::Table& table : schema->tables())
         rows += QBDatabaseSchema::rowCount(database(), table.name).value_or(0);
@@ -581,8 +587,7 @@ void QBDatabaseManager::reserveForStoredRows()
     // twice its bytes in the file (texts become UTF-16): the smaller of the two
     // bounds what is surely used.
     constexpr qint64 LoadedRowBytes = 100;
-    const qint64 fileBytes = firstInteger("PRAGMA page_count") * firstInteger("PRAGMA page_size");
-    const qint64 loadBytes = std::min(rows * LoadedRowBytes, fileBytes * 2);
+    const qint64 loadBytes = std::min(rows * LoadedRowBytes, fileBytesOf(database()) * 2);
     loadPrefaulter_ = QBPagePrefaulter::forHeapGrowth(size_t(loadBytes));
 }
 

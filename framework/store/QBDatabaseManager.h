@@ -73,6 +73,10 @@ public:
     static inline const QString SQLLogDefaultsKey = QStringLiteral("QBDatabaseManagerSQLLog");
     // The framework's create statements.
     static inline const QString FrameworkSchemaResource = QStringLiteral(":/framework/schema/QBDatabase.sql");
+    // The page size a new document is made with, four times SQLite's default:
+    // a large save writes, links and indexes a quarter as many pages, and a
+    // scan reads a quarter as many. A document keeps the size it was made with.
+    static constexpr int NewDocumentPageSize = 16384;
 
     // Runs the open sequence on a manager of class M (default constructible).
     // An existing file is read (metadata, version, upgrade when writable,
