@@ -17,6 +17,7 @@
 #include "accounts/ZVOwner.h"
 #include "accounts/ZVPerson.h"
 #include "foundation/QBObserverCollections.h"
+#include "foundation/QBPrefetch.h"
 #include "foundation/QBSetExtensions.h"
 #include "library/ZVLibrary.h"
 #include "library/ZVModelSupport.h"
@@ -28,6 +29,7 @@
 #include "platform/QBWeakPointer.h"
 #include "store/QBCopiedHolderScope.h"
 #include "store/QBDatabaseManagerCopy.h"
+#include "store/QBDatabaseManagerCopyTask.h"
 #include "store/QBDatabaseQuery.h"
 #include "store/QBDatabaseResultSet.h"
 #include "store/QBStoredClassBuilder.h"
@@ -35,6 +37,7 @@
 #include "transactions/ZVLTransaction.h"
 #include "transactions/ZVScheduledTransaction.h"
 #include "transactions/ZVTransaction.h"
+#include "transactions/ZVTransactionSplit.h"
 #include "transactions/ZVTransactionStatus.h"
 
 QB_DEFINE_STORED_CLASS(ZVAbstractAccount, QBLibraryObject, [](QBStoredClassBuilder<ZVAbstractAccount>& c) {
@@ -609,6 +612,31 @@ std::vector<ZVTransaction*> inMemoryOrder(const QSet<ZVTransaction*>& transactio
     return ordered;
 }
 
+// What copying the transaction some places ahead reads, fetched in stages while the ones
+// before it are copied: each shadow of a large account was a chain of misses (the original,
+// its texts, its split, the copy's registry slots for both), which then overlap.
+void prefetchCopyAhead(const QBDatabaseManager& copy, const std::vector<ZVTransaction*>& ordered, size_t at)
+{
+    const auto ahead = [&](size_t distance) { return at + distance < ordered.size() ? ordered[at + distance] : nullptr; };
+    if (const ZVTransaction* transaction = ahead(10))
+        QB::prefetchObject<sizeof(ZVTransaction)>(transaction);
+    if (const ZVTransaction* transaction = ahead(6)) {
+        __builtin_prefetch(transaction->ID().constData());
+        __builtin_prefetch(transaction->name().constData());
+        __builtin_prefetch(transaction->comment().constData());
+        __builtin_prefetch(transaction->splits().constData());
+    }
+    if (const ZVTransaction* transaction = ahead(4); transaction && !transaction->splits().isEmpty())
+        QB::prefetchObject<sizeof(ZVTransactionSplit)>(transaction->splits().first());
+    if (const ZVTransaction* transaction = ahead(3); transaction && !transaction->splits().isEmpty())
+        __builtin_prefetch(transaction->splits().first()->ID().constData());
+    if (const ZVTransaction* transaction = ahead(2)) {
+        QBDatabaseManagerCopyTask::prefetchCopyOf(copy, *transaction);
+        if (!transaction->splits().isEmpty())
+            QBDatabaseManagerCopyTask::prefetchCopyOf(copy, *transaction->splits().first());
+    }
+}
+
 } // namespace
 
 void ZVAbstractAccount::takeValuesFrom(const QBDatabaseObject& source)
@@ -626,7 +654,11 @@ void ZVAbstractAccount::takeValuesFrom(const QBDatabaseObject& source)
         const QBCopiedHolderScope holder(node, this);
         // Read in the order they lie in memory, not the set's: a large account's transactions
         // outgrow the caches, and the set's order waits on a miss for each.
-        for (ZVTransaction* transaction : inMemoryOrder(node->transactions_)) {
+        const std::vector<ZVTransaction*> ordered = inMemoryOrder(node->transactions_);
+        for (size_t at = 0; at < ordered.size(); ++at) {
+            if (!apart)
+                prefetchCopyAhead(*manager, ordered, at);
+            ZVTransaction* transaction = ordered[at];
             if (apart && QB::copyTaskReaches(*manager, *transaction))
                 continue;
             // One lookup: a transaction copied before its account answers with its shadow. A

@@ -220,6 +220,15 @@ void QBDatabaseManagerCopyTask::noteShadowMade(const QBDatabaseManager* copy, co
         filling.copied->insert(&original);
 }
 
+void QBDatabaseManagerCopyTask::prefetchCopyOf(const QBDatabaseManager& copy, const QBDatabaseObject& original)
+{
+    if (original.ID().isEmpty())
+        return;
+    copy.objects().prefetch(QStringView(original.ID()));
+    if (filling.copy == &copy)
+        filling.copied->prefetch(&original);
+}
+
 std::unique_ptr<QBDatabaseManager> QBDatabaseManagerCopyTask::takeCopy()
 {
     if (!complete_)

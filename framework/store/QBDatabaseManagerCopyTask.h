@@ -64,6 +64,11 @@ public:
     // Tells the task filling the manager on this thread, if any, that a shadow of the
     // original is registered there under the original's ID.
     static void noteShadowMade(const QBDatabaseManager* copy, const QBDatabaseObject& original);
+    // Asks for what copying the original into the copy will touch apart from the original
+    // itself: the copy's registry slot for its ID and the task's note of it. A holder copying
+    // many members calls it a few members ahead, once the member and its ID's text are
+    // fetched (the ID is hashed now).
+    static void prefetchCopyOf(const QBDatabaseManager& copy, const QBDatabaseObject& original);
 
 private:
     using Bucket = std::pair<quint64, QList<QBDatabaseObject*>>;
