@@ -2,7 +2,6 @@
 
 #include <QSet>
 #include <algorithm>
-#include <bit>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,6 +23,7 @@
 #include "platform/QBKeyDeclarations.h"
 #include "platform/QBKeyedArchiver.h"
 #include "platform/QBKeyedUnarchiver.h"
+#include "platform/QBBucketOrder.h"
 #include "platform/QBStableRadixSort.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBWeakPointer.h"
@@ -413,10 +413,7 @@ void ZVAbstractAccount::TransactionsLoadingBatch::loadAllTransactions(QBDatabase
                        group->push_back(transaction);
                });
     for (size_t i = 0; i < owners.size(); ++i) {
-        QSet<ZVTransaction*>& transactions = owners[i]->transactions_;
-        transactions.reserve(transactions.size() + qsizetype(read[i].size()));
-        for (ZVTransaction* transaction : read[i])
-            transactions.insert(transaction);
+        QB::insertInBucketOrder(owners[i]->transactions_, read[i]);
     }
 }
 
@@ -592,23 +589,12 @@ void ZVAbstractAccount::readColumns(QBDatabaseResultSet& row)
 
 namespace {
 
-// The transactions by address. Two never start within a transaction's size of each other, so
-// the addresses' offsets from the lowest, without the bits below that size, are distinct keys
-// of a few radix passes (a comparison sort took some twenty steps a transaction).
+// The transactions by address: a large account's transactions outgrow the caches, and the
+// set's order waits on a miss for each.
 std::vector<ZVTransaction*> inMemoryOrder(const QSet<ZVTransaction*>& transactions)
 {
     std::vector<ZVTransaction*> ordered(transactions.cbegin(), transactions.cend());
-    if (ordered.size() < 2)
-        return ordered;
-    const auto address = [](const ZVTransaction* transaction) { return quintptr(transaction); };
-    const auto [lowest, highest] = std::minmax_element(
-        ordered.cbegin(), ordered.cend(), [&](const auto* a, const auto* b) { return address(a) < address(b); });
-    constexpr int shift = std::bit_width(sizeof(ZVTransaction)) - 1;
-    const quintptr base = address(*lowest);
-    const int bits = std::bit_width((address(*highest) - base) >> shift);
-    QB::stableRadixSort(ordered, bits, [&](const ZVTransaction* transaction) {
-        return quint64((address(transaction) - base) >> shift);
-    });
+    QB::sortByAddress(ordered);
     return ordered;
 }
 
@@ -655,6 +641,8 @@ void ZVAbstractAccount::takeValuesFrom(const QBDatabaseObject& source)
         // Read in the order they lie in memory, not the set's: a large account's transactions
         // outgrow the caches, and the set's order waits on a miss for each.
         const std::vector<ZVTransaction*> ordered = inMemoryOrder(node->transactions_);
+        std::vector<ZVTransaction*> copies;
+        copies.reserve(ordered.size());
         for (size_t at = 0; at < ordered.size(); ++at) {
             if (!apart)
                 prefetchCopyAhead(*manager, ordered, at);
@@ -665,8 +653,9 @@ void ZVAbstractAccount::takeValuesFrom(const QBDatabaseObject& source)
             // shadow is of its original's class.
             auto* copy = static_cast<ZVTransaction*>(transaction->copyInDatabaseManager(manager));
             if (copy)
-                transactions_.insert(copy);
+                copies.push_back(copy);
         }
+        QB::insertInBucketOrder(transactions_, copies);
         return;
     }
     QStringList siblingIDs;

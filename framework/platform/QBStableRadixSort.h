@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <span>
 #include <utility>
@@ -51,6 +52,24 @@ void stableRadixSort(std::vector<Entry>& entries, int bits, KeyOf keyOf)
             sorted[start[(keyOf(entry) >> shift) & (digits - 1)]++] = entry;
         entries.swap(sorted);
     }
+}
+
+// Sorts pointers to objects of one type by address. Two never start within an object's size
+// of each other, so the addresses' offsets from the lowest, without the bits below that size,
+// are distinct keys of a few radix passes. Objects made one after another lie mostly in that
+// order: a pass over many scattered ones then reads memory front to back.
+template <typename T>
+void sortByAddress(std::vector<T*>& objects)
+{
+    if (objects.size() < 2)
+        return;
+    const auto address = [](const T* object) { return quintptr(object); };
+    const auto [lowest, highest] = std::minmax_element(
+        objects.cbegin(), objects.cend(), [&](const T* a, const T* b) { return address(a) < address(b); });
+    constexpr int shift = std::bit_width(sizeof(T)) - 1;
+    const quintptr base = address(*lowest);
+    const int bits = std::bit_width((address(*highest) - base) >> shift);
+    stableRadixSort(objects, bits, [&](const T* object) { return quint64((address(object) - base) >> shift); });
 }
 
 } // namespace QB
