@@ -37,6 +37,14 @@ public:
     // the set, which may outlive it, watches it from then on.
     enum class Represented { Watched, OutlivesSet };
 
+    // Room for up to `more` values not counted yet: a table that many of them join at once
+    // grows once, not by doubling as they come.
+    void reserveMore(qsizetype more)
+    {
+        if (more > 0)
+            entries_.reserve(entries_.size() + more);
+    }
+
     void addObject(const T& object, QBRuntimeObject* representedObject = nullptr,
                    Represented kind = Represented::Watched)
     {

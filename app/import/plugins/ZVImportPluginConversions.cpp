@@ -678,14 +678,20 @@ void reserveForCreation(const ZVImportedAccountList& accounts, QBDatabaseManager
 {
     qsizetype lines = 0;
     qsizetype objects = 0;
+    // Each target account's set grows by its lines once, not by doubling as they come.
+    QHash<ZVAbstractAccount*, qsizetype> joining;
     for (const std::shared_ptr<ZVImportedAccount>& account : accounts) {
         for (const std::shared_ptr<ZVImportedTransaction>& imported : account->transactions()) {
             ++lines;
             objects += 1 + std::max<qsizetype>(1, imported->splits().size());
         }
+        if (ZVAbstractAccount* target = account->account())
+            joining[target] += account->transactions().size();
     }
     manager.reserveObjects(objects);
     created.reserve(lines);
+    for (auto it = joining.cbegin(); it != joining.cend(); ++it)
+        it.key()->reserveTransactions(it.key()->rawTransactions().size() + it.value());
 }
 
 } // namespace

@@ -128,10 +128,11 @@ qint64 dayOf(const TransactionRecord& record, DayCache& calendar)
     return record.msecs == Dated::NoDate ? 0 : calendar.dayOfInstant(record.msecs);
 }
 
-// The transactions of the account that the document had before this session, in the
-// account's set order, each read in one pass. They lie scattered over the heap: each object
-// is fetched a few ahead, its ID's record and list of splits nearer, its ID's text and split
-// nearest. The set also holds the lines just created, whose parts are not followed.
+// The transactions of the account that the document had before this session, in the order
+// they lie in memory (the copy made them one after another), each read in one pass. Their
+// parts lie apart from them: each object is fetched a few ahead, its ID's record and list of
+// splits nearer, its ID's text and split nearest. The set also holds the lines just created,
+// whose parts are not followed.
 std::vector<TransactionRecord> existingTransactionsOf(const ZVAbstractAccount& account)
 {
     const auto takesPart = [](const ZVTransaction& transaction) {
@@ -143,6 +144,7 @@ std::vector<TransactionRecord> existingTransactionsOf(const ZVAbstractAccount& a
     order.reserve(size_t(members.size()));
     for (ZVTransaction* member : members)
         order.push_back(member);
+    QB::sortByAddress(order);
     const size_t count = order.size();
     std::vector<TransactionRecord> existing;
     existing.reserve(count);
@@ -193,10 +195,26 @@ public:
         keys_.reserve(size_t(entries));
         pending_.reserve(size_t(entries));
     }
-    void add(const Key& key, const IndexedTransaction& entry)
+    // The key's hash, as add takes it: a caller hashes keys some entries ahead and fetches
+    // their slots while it adds the ones before.
+    static size_t hashOf(const Key& key)
+    {
+        // The keys' own hashes may differ only in their high bits: the probe takes the low ones.
+        quint64 h = quint64(qHash(key));
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+        return size_t(h);
+    }
+    void prefetchSlot(size_t hash) const
+    {
+        if (!slots_.empty())
+            __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    }
+    void add(const Key& key, size_t hash, const IndexedTransaction& entry)
     {
         Q_ASSERT(2 * (keys_.size() + 1) <= slots_.size());
-        const size_t hash = hashOf(key);
+        Q_ASSERT(hash == hashOf(key));
         Slot& slot = slots_[probe(key, hash)];
         if (slot.group == 0) {
             keys_.push_back(key);
@@ -220,11 +238,12 @@ public:
         pending_ = {};
     }
     bool isEmpty() const { return keys_.empty(); }
-    std::span<const IndexedTransaction> find(const Key& key) const
+    std::span<const IndexedTransaction> find(const Key& key, size_t hash) const
     {
+        Q_ASSERT(hash == hashOf(key));
         if (keys_.empty())
             return {};
-        const qsizetype found = slots_[probe(key, hashOf(key))].group;
+        const qsizetype found = slots_[probe(key, hash)].group;
         if (found == 0)
             return {};
         const size_t group = size_t(found - 1);
@@ -238,15 +257,6 @@ private:
         qsizetype group = 0;
     };
 
-    static size_t hashOf(const Key& key)
-    {
-        // The keys' own hashes may differ only in their high bits: the probe takes the low ones.
-        quint64 h = quint64(qHash(key));
-        h ^= h >> 33;
-        h *= 0xff51afd7ed558ccdULL;
-        h ^= h >> 33;
-        return size_t(h);
-    }
     // The slot of the key, or the empty one where it goes.
     size_t probe(const Key& key, size_t hash) const
     {
@@ -295,13 +305,31 @@ public:
             = positionsByDate(existing_, [](const TransactionRecord& record) { return record.msecs; });
         byExternalID_.reserve(qsizetype(existing_.size()));
         byAmount_.reserve(qsizetype(existing_.size()));
-        for (const Dated& dated : byDate) {
-            const TransactionRecord* record = &existing_[size_t(dated.position)];
+        // In date order the records, their IDs' texts and both tables' slots are each a miss
+        // away: they are fetched in stages some entries ahead, a record first, then its ID's
+        // text, then (from both keys' hashes, kept for the add) the slots.
+        constexpr size_t RecordAhead = 16;
+        constexpr size_t TextAhead = 8;
+        constexpr size_t SlotsAhead = 4;
+        const size_t count = byDate.size();
+        const auto recordAt = [&](size_t at) -> const TransactionRecord& { return existing_[size_t(byDate[at].position)]; };
+        std::array<KeyHashes, SlotsAhead> ahead;
+        for (size_t at = 0; at < std::min(SlotsAhead, count); ++at)
+            ahead[at] = hashesOf(recordAt(at));
+        for (size_t at = 0; at < count; ++at) {
+            if (at + RecordAhead < count)
+                __builtin_prefetch(&recordAt(at + RecordAhead));
+            if (at + TextAhead < count)
+                __builtin_prefetch(recordAt(at + TextAhead).externalID.data());
+            const KeyHashes hashes = ahead[at % SlotsAhead];
+            if (at + SlotsAhead < count)
+                ahead[at % SlotsAhead] = hashesOf(recordAt(at + SlotsAhead));
+            const TransactionRecord* record = &recordAt(at);
             const Entry entry{record, dayOf(*record, days)};
             if (!record->externalID.isEmpty())
-                byExternalID_.add(record->externalID, entry);
+                byExternalID_.add(record->externalID, hashes.externalID, entry);
             if (!record->amount.isNaN())
-                byAmount_.add(record->amount, entry);
+                byAmount_.add(record->amount, hashes.amount, entry);
         }
         byExternalID_.finish();
         byAmount_.finish();
@@ -309,9 +337,29 @@ public:
     AccountIndex(const AccountIndex&) = delete;
     AccountIndex& operator=(const AccountIndex&) = delete;
 
+    // The hashes of a record's two keys, whose slots are then fetched: made some records
+    // ahead of their use, they save a miss each.
+    struct KeyHashes {
+        size_t externalID = 0;
+        size_t amount = 0;
+    };
+    KeyHashes hashesOf(const TransactionRecord& record) const
+    {
+        KeyHashes hashes;
+        if (!record.externalID.isEmpty()) {
+            hashes.externalID = byExternalID_.hashOf(record.externalID);
+            byExternalID_.prefetchSlot(hashes.externalID);
+        }
+        if (!record.amount.isNaN()) {
+            hashes.amount = byAmount_.hashOf(record.amount);
+            byAmount_.prefetchSlot(hashes.amount);
+        }
+        return hashes;
+    }
+
     bool isEmpty() const { return byExternalID_.isEmpty() && byAmount_.isEmpty(); }
-    Entries withExternalID(QStringView ID) const { return byExternalID_.find(ID); }
-    Entries withAmount(const QBDecimal& amount) const { return byAmount_.find(amount); }
+    Entries withExternalID(QStringView ID, size_t hash) const { return byExternalID_.find(ID, hash); }
+    Entries withAmount(const QBDecimal& amount, size_t hash) const { return byAmount_.find(amount, hash); }
 
     // The first entry of the list whose day is not before the day.
     static qsizetype lowerBound(Entries entries, qint64 day)
@@ -586,10 +634,24 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
 
     importedTransactionsMap_.reserve(importedTransactionsMap_.size() + lines.size());
     createdOrder_.reserve(createdOrder_.size() + lines.size());
+    // In date order the lines and their records lie scattered: each is fetched some lines
+    // ahead, and nearer its keys' slots in the index (their hashes kept for the look-ups).
+    constexpr size_t LineAhead = 8;
+    constexpr size_t SlotsAhead = 4;
+    const auto lineValuesAt = [&](size_t at) -> const TransactionRecord& {
+        return lineTransactions[size_t(datedLines[at].position)];
+    };
+    std::array<AccountIndex::KeyHashes, SlotsAhead> ahead;
+    for (size_t at = 0; matching && at < std::min(SlotsAhead, datedLines.size()); ++at)
+        ahead[at] = index.hashesOf(lineValuesAt(at));
     for (size_t at = 0; at < datedLines.size(); ++at) {
-        // In date order the lines' records lie scattered: each is fetched a few ahead.
-        if (at + 8 < datedLines.size())
-            __builtin_prefetch(lines.at(datedLines[at + 8].position).get());
+        if (at + LineAhead < datedLines.size()) {
+            __builtin_prefetch(lines.at(datedLines[at + LineAhead].position).get());
+            __builtin_prefetch(&lineValuesAt(at + LineAhead));
+        }
+        const AccountIndex::KeyHashes hashes = ahead[at % SlotsAhead];
+        if (matching && at + SlotsAhead < datedLines.size())
+            ahead[at % SlotsAhead] = index.hashesOf(lineValuesAt(at + SlotsAhead));
         const qsizetype position = datedLines[at].position;
         const std::shared_ptr<ZVImportedTransaction>& line = lines.at(position);
         if (progress && progress->isCancelled())
@@ -606,8 +668,8 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
         }
         const QStringView X = values.externalID;
         const QBDecimal& amount = values.amount;
-        const AccountIndex::Entries same = X.isEmpty() ? AccountIndex::Entries() : index.withExternalID(X);
-        const AccountIndex::Entries equal = amount.isNaN() ? AccountIndex::Entries() : index.withAmount(amount);
+        const AccountIndex::Entries same = X.isEmpty() ? AccountIndex::Entries() : index.withExternalID(X, hashes.externalID);
+        const AccountIndex::Entries equal = amount.isNaN() ? AccountIndex::Entries() : index.withAmount(amount, hashes.amount);
         // A line no existing transaction shares an ID or an amount with is imported: its
         // day, a time zone conversion, is not needed.
         if (same.empty() && equal.empty()) {
@@ -804,6 +866,7 @@ bool ZVImportSession::finalizeDataProviders(const QList<ZVImportDataProvider*>& 
             discarded.append(created);
     }
     deleteCreatedTransactions(discarded);
+    const qsizetype imported = createdOrder_.size() - discarded.size();
     for (ZVImportDataProvider* provider : providers)
         finalizeProvider(provider);
     dataProviders_.removeIf([&providers](ZVImportDataProvider* provider) { return providers.contains(provider); });
@@ -834,6 +897,11 @@ bool ZVImportSession::finalizeDataProviders(const QList<ZVImportDataProvider*>& 
             for (QBDatabaseObject* list : ZVLibraryImport::of(root).importPluginsLists())
                 if (!list->originalObject() && !list->isDeleted())
                     newLists.append(list->ID());
+        // The document's completion sets count the imported lines' texts together: each
+        // table grows once for them.
+        for (QBCountedSet* set : ZVAbstractTransaction::SplitsLoadingBatch::textCompletionsSets(original))
+            if (set)
+                set->reserveMore(imported);
         QB::commitChangesToOriginalDatabaseManager(*databaseManager_);
         if (ZVLibrary* target = original ? library(original) : nullptr)
             for (const QString& ID : std::as_const(newLists))
