@@ -589,15 +589,6 @@ void ZVAbstractAccount::readColumns(QBDatabaseResultSet& row)
 
 namespace {
 
-// The transactions by address: a large account's transactions outgrow the caches, and the
-// set's order waits on a miss for each.
-std::vector<ZVTransaction*> inMemoryOrder(const QSet<ZVTransaction*>& transactions)
-{
-    std::vector<ZVTransaction*> ordered(transactions.cbegin(), transactions.cend());
-    QB::sortByAddress(ordered);
-    return ordered;
-}
-
 // What copying the transaction some places ahead reads, fetched in stages while the ones
 // before it are copied: each shadow of a large account was a chain of misses (the original,
 // its texts, its split, the copy's registry slots for both), which then overlap.
@@ -640,7 +631,7 @@ void ZVAbstractAccount::takeValuesFrom(const QBDatabaseObject& source)
         const QBCopiedHolderScope holder(node, this);
         // Read in the order they lie in memory, not the set's: a large account's transactions
         // outgrow the caches, and the set's order waits on a miss for each.
-        const std::vector<ZVTransaction*> ordered = inMemoryOrder(node->transactions_);
+        const std::vector<ZVTransaction*> ordered = QB::inAddressOrder(node->transactions_);
         std::vector<ZVTransaction*> copies;
         copies.reserve(ordered.size());
         for (size_t at = 0; at < ordered.size(); ++at) {

@@ -10,6 +10,20 @@
 
 namespace QB {
 
+// The set's pointers in address order (QB::sortByAddress), for a pass over many objects
+// that would wait on a miss for each in the set's order. Sized from the set: a range
+// constructor would walk the set's spans twice.
+template <class T>
+std::vector<T*> inAddressOrder(const QSet<T*>& set)
+{
+    std::vector<T*> ordered;
+    ordered.reserve(size_t(set.size()));
+    for (T* item : set)
+        ordered.push_back(item);
+    QB::sortByAddress(ordered);
+    return ordered;
+}
+
 // Adds many pointers to a set in the order of the buckets they land in, not the order
 // they come in. A large set outgrows the caches, and an insertion in arrival order
 // waits on a miss for its bucket's span and another for the span's entries; in bucket

@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <optional>
 #include <span>
@@ -27,6 +28,7 @@
 #include "import/session/ZVTransactionsMatch.h"
 #include "library/ZVLibrary.h"
 #include "platform/QBLocalizedString.h"
+#include "platform/QBBucketOrder.h"
 #include "platform/QBStableRadixSort.h"
 #include "platform/QBUndoManager.h"
 #include "store/QBDatabaseManagerCopy.h"
@@ -138,13 +140,7 @@ std::vector<TransactionRecord> existingTransactionsOf(const ZVAbstractAccount& a
     const auto takesPart = [](const ZVTransaction& transaction) {
         return transaction.originalObject() && !transaction.isDeleted();
     };
-    const QSet<ZVTransaction*> members = account.transactions();
-    // Sized from the set: a range constructor would walk the set's spans twice.
-    std::vector<ZVTransaction*> order;
-    order.reserve(size_t(members.size()));
-    for (ZVTransaction* member : members)
-        order.push_back(member);
-    QB::sortByAddress(order);
+    const std::vector<ZVTransaction*> order = QB::inAddressOrder(account.transactions());
     const size_t count = order.size();
     std::vector<TransactionRecord> existing;
     existing.reserve(count);
@@ -310,20 +306,15 @@ public:
         // text, then (from both keys' hashes, kept for the add) the slots.
         constexpr size_t RecordAhead = 16;
         constexpr size_t TextAhead = 8;
-        constexpr size_t SlotsAhead = 4;
         const size_t count = byDate.size();
         const auto recordAt = [&](size_t at) -> const TransactionRecord& { return existing_[size_t(byDate[at].position)]; };
-        std::array<KeyHashes, SlotsAhead> ahead;
-        for (size_t at = 0; at < std::min(SlotsAhead, count); ++at)
-            ahead[at] = hashesOf(recordAt(at));
+        HashesAhead ahead(*this, count, recordAt);
         for (size_t at = 0; at < count; ++at) {
             if (at + RecordAhead < count)
                 __builtin_prefetch(&recordAt(at + RecordAhead));
             if (at + TextAhead < count)
                 __builtin_prefetch(recordAt(at + TextAhead).externalID.data());
-            const KeyHashes hashes = ahead[at % SlotsAhead];
-            if (at + SlotsAhead < count)
-                ahead[at % SlotsAhead] = hashesOf(recordAt(at + SlotsAhead));
+            const KeyHashes hashes = ahead.take(at);
             const TransactionRecord* record = &recordAt(at);
             const Entry entry{record, dayOf(*record, days)};
             if (!record->externalID.isEmpty())
@@ -356,6 +347,35 @@ public:
         }
         return hashes;
     }
+    // A pass over count records in a given order keeps their hashes Distance records ahead:
+    // take(at) hands over the hashes of the pass's record at, made (and their slots
+    // fetched) Distance records before, and makes those of the record Distance further on.
+    // A pass of no records hands over empty hashes.
+    template <class RecordAt>
+    class HashesAhead {
+    public:
+        static constexpr size_t Distance = 4;
+
+        HashesAhead(const AccountIndex& index, size_t count, RecordAt recordAt)
+            : index_(index), count_(count), recordAt_(recordAt)
+        {
+            for (size_t at = 0; at < std::min(Distance, count_); ++at)
+                ring_[at] = index_.hashesOf(recordAt_(at));
+        }
+        KeyHashes take(size_t at)
+        {
+            const KeyHashes hashes = ring_[at % Distance];
+            if (at + Distance < count_)
+                ring_[at % Distance] = index_.hashesOf(recordAt_(at + Distance));
+            return hashes;
+        }
+
+    private:
+        const AccountIndex& index_;
+        size_t count_;
+        RecordAt recordAt_;
+        std::array<KeyHashes, Distance> ring_ {};
+    };
 
     bool isEmpty() const { return byExternalID_.isEmpty() && byAmount_.isEmpty(); }
     Entries withExternalID(QStringView ID, size_t hash) const { return byExternalID_.find(ID, hash); }
@@ -637,21 +657,17 @@ void ZVImportSession::matchAccount(ZVImportedAccount* account, const ZVImportPlu
     // In date order the lines and their records lie scattered: each is fetched some lines
     // ahead, and nearer its keys' slots in the index (their hashes kept for the look-ups).
     constexpr size_t LineAhead = 8;
-    constexpr size_t SlotsAhead = 4;
     const auto lineValuesAt = [&](size_t at) -> const TransactionRecord& {
         return lineTransactions[size_t(datedLines[at].position)];
     };
-    std::array<AccountIndex::KeyHashes, SlotsAhead> ahead;
-    for (size_t at = 0; matching && at < std::min(SlotsAhead, datedLines.size()); ++at)
-        ahead[at] = index.hashesOf(lineValuesAt(at));
+    // Without matching no key is looked up.
+    AccountIndex::HashesAhead ahead(index, matching ? datedLines.size() : 0, lineValuesAt);
     for (size_t at = 0; at < datedLines.size(); ++at) {
         if (at + LineAhead < datedLines.size()) {
             __builtin_prefetch(lines.at(datedLines[at + LineAhead].position).get());
             __builtin_prefetch(&lineValuesAt(at + LineAhead));
         }
-        const AccountIndex::KeyHashes hashes = ahead[at % SlotsAhead];
-        if (matching && at + SlotsAhead < datedLines.size())
-            ahead[at % SlotsAhead] = index.hashesOf(lineValuesAt(at + SlotsAhead));
+        const AccountIndex::KeyHashes hashes = ahead.take(at);
         const qsizetype position = datedLines[at].position;
         const std::shared_ptr<ZVImportedTransaction>& line = lines.at(position);
         if (progress && progress->isCancelled())
