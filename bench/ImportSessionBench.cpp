@@ -6,6 +6,8 @@
 // Each step's time is a counter (ms), beside the total, and "peak_MB" is the
 // peak resident memory above the baseline taken once the document is open;
 // "<step>_MB" is the resident memory above that baseline once the step is over.
+// The statement is read and its transactions made on a worker of the thread pool,
+// the rest on the main thread, as the import sheet does with any statement this large.
 // Run one case per process (--benchmark_filter) so that the peak is that
 // case's alone. ReadLargeStatement reads a 100 MB statement up to its parsed lines
 // for the peak per input byte. The floors are StatementReadersBench (parsing alone) and
@@ -30,12 +32,14 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <sys/resource.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -128,6 +132,14 @@ QByteArray QIFStatement(qint64 count)
                + QByteArray::number(i % 500) + "\nMMemo of transaction " + QByteArray::number(i) + "\n^\n";
     }
     return out;
+}
+
+// Runs the work on a worker of the global pool and waits for it, as the import sheet's
+// reading and creation run.
+void onWorker(std::function<void()> work)
+{
+    QThreadPool::globalInstance()->start(std::move(work));
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 QTemporaryDir& folder()
@@ -423,13 +435,17 @@ void Import(benchmark::State& state)
         provider->plugin()->setReconcileUsingDate(window);
         lap("1 copy");
         session->getDataWithCompletionHandler({});
-        session->parseData();
+        ZVImportDataProvider::ParsedData parsed;
+        onWorker([&] { parsed = ZVImportDataProvider::parseData(provider->plugin(), provider->data()); });
+        provider->takeParsedData(std::move(parsed));
         lap("2 parse");
         session->mapAccounts();
         session->createAccounts();
         session->checkUnmappedValues();
         lap("3 map");
-        session->createTransactions();
+        onWorker([&] { session->createTransactions(); });
+        // The worker's changes were not announced: the copy's observers hear of them now.
+        copy->postObjectsDidChange();
         created = session->transactions().size();
         lap("4 create and match");
         session->finalizeDataProviders(session->dataProviders());
@@ -529,7 +545,9 @@ void ReadLargeStatement(benchmark::State& state)
         session->setAnalyticsRecorder({});
         ZVURLImportDataProvider* provider = session->addStatementFile(statement, &ZVOFXImportPlugin::staticClass());
         session->getDataWithCompletionHandler({});
-        session->parseData();
+        ZVImportDataProvider::ParsedData parsed;
+        onWorker([&] { parsed = ZVImportDataProvider::parseData(provider->plugin(), provider->data()); });
+        provider->takeParsedData(std::move(parsed));
         peak = std::max(peak, statusField("VmHWM"));
         lines = 0;
         if (provider->accounts()) {

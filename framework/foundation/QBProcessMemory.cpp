@@ -33,6 +33,7 @@ void QBProcessMemory::applyProgramDefaults()
     const size_t kept = std::min<size_t>(keptFreeMemoryFor(physical), size_t(1) << 30);
     const bool blocksSet = mallopt(M_MMAP_THRESHOLD, int(HeapBlockLimit)) == 1;
     const bool trimSet = mallopt(M_TRIM_THRESHOLD, int(kept)) == 1;
+    mallopt(M_ARENA_MAX, 1);
     if (blocksSet && trimSet) // a sanitizer's allocator takes neither
         keptFree.store(kept, std::memory_order_relaxed);
 #endif

@@ -16,6 +16,14 @@
 // the lists of a large document are reused rather than mapped afresh each time.
 // A first load still meets fresh pages: QBPagePrefaulter has them made resident
 // beside it.
+//
+// Every thread allocates from that one heap. glibc would give each worker an arena of
+// its own, and what one thread frees only that arena's next blocks can reuse: an
+// import reads its statement and makes its transactions on a worker, then commits and
+// saves on the main thread, which would take fresh memory while the worker's freed
+// statement lay idle (a fifth more at the import's peak). The program's threads seldom
+// allocate at the same moment, and most blocks come from each thread's own cache, with
+// no lock.
 class QBProcessMemory {
 public:
     static void applyProgramDefaults();

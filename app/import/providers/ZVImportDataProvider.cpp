@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "foundation/QBPagePrefaulter.h"
 #include "foundation/QBSetExtensions.h"
 #include "foundation/QBStringEncoding.h"
 #include "foundation/QBStringExtensions.h"
@@ -251,10 +252,21 @@ void ZVImportDataProvider::getAccounts()
     takeParsedData(parseData(plugin(), data_));
 }
 
+namespace {
+
+// The heap that reading a statement surely takes, per byte of it: its lines keep their texts at
+// two bytes a character, their records beside them (the OFX reader takes three times the
+// statement's bytes). Only the least is made resident ahead, so that no such page stays unused.
+constexpr size_t ReadBytesPerStatementByte = 2;
+
+} // namespace
+
 ZVImportDataProvider::ParsedData ZVImportDataProvider::parseData(ZVImportPlugin* plugin, const QByteArray& data)
 {
     ParsedData parsed;
     if (plugin) {
+        // The lines land on heap pages that a helper makes resident meanwhile.
+        const auto prefaulter = QBPagePrefaulter::forHeapGrowth(size_t(data.size()) * ReadBytesPerStatementByte);
         parsed.textIsData = plugin->dataIsItsOwnText(data);
         parsed.accounts = plugin->parseData(data, parsed.textIsData ? nullptr : &parsed.text, &parsed.error);
     }

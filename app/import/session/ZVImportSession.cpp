@@ -17,6 +17,7 @@
 #include "foundation/QBCalendar.h"
 #include "foundation/QBClock.h"
 #include "foundation/QBLocalZonePass.h"
+#include "foundation/QBPagePrefaulter.h"
 #include "foundation/QBPrefetch.h"
 #include "import/ZVLibraryImport.h"
 #include "import/plugins/ZVImportPluginsList.h"
@@ -561,10 +562,21 @@ qint64 ZVImportSession::linesToCreate() const
     return lines;
 }
 
+namespace {
+
+// The heap that a created line surely takes besides its transaction and split (which live in
+// their slabs): its texts, lists and imported record take some 600 bytes. Only the least is
+// made resident ahead, so that no such page stays unused.
+constexpr size_t CreatedLineHeapBytes = 400;
+
+} // namespace
+
 void ZVImportSession::createTransactions(ZVImportProgress* progress)
 {
     // The lines' dates are read in one zone: TZ is read once, not for each.
     const QBLocalZonePass zonePass;
+    // The lines' texts and records land on heap pages that a helper makes resident meanwhile.
+    const auto prefaulter = QBPagePrefaulter::forHeapGrowth(size_t(linesToCreate()) * CreatedLineHeapBytes);
     if (databaseManager_)
         databaseManager_->disableUndoRegistration();
     ZVLibrary* root = library(databaseManager_);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -58,6 +59,27 @@ long faultsSoFar()
     rusage usage {};
     getrusage(RUSAGE_THREAD, &usage);
     return usage.ru_minflt + usage.ru_majflt;
+}
+
+// The faults of a load on this thread after its heap grew for it (-1 when it did not):
+// some 20 MB in small blocks, which would otherwise fault about 5,000 fresh pages.
+long faultsOfALoadAfterHeapGrowth()
+{
+    std::unique_ptr<QBPagePrefaulter> prefaulter = QBPagePrefaulter::forHeapGrowth(32 * MB);
+    if (!prefaulter)
+        return -1;
+    prefaulter->waitUntilDone();
+    std::vector<void*> blocks;
+    blocks.reserve(100000);
+    const long faultsBefore = faultsSoFar();
+    for (int i = 0; i < 100000; ++i) {
+        blocks.push_back(std::malloc(200));
+        std::memset(blocks.back(), 'x', 200);
+    }
+    const long faults = faultsSoFar() - faultsBefore;
+    for (void* block : blocks)
+        std::free(block);
+    return faults;
 }
 
 bool kernelPopulatesPages()
@@ -122,21 +144,20 @@ TEST(PagePrefaulterTest, HeapGrowthOnlyUnderTheProgramsAllocatorSettingsAndForLa
     if (!kernelPopulatesPages())
         GTEST_SKIP() << "this kernel cannot populate pages ahead of use";
 
-    std::unique_ptr<QBPagePrefaulter> prefaulter = QBPagePrefaulter::forHeapGrowth(32 * MB);
-    ASSERT_NE(prefaulter, nullptr);
-    prefaulter->waitUntilDone();
-    // The load that follows fills pages made resident: some 20 MB in small
-    // blocks, which would otherwise fault about 5,000 fresh pages.
-    std::vector<void*> blocks;
-    blocks.reserve(100000);
-    const long faultsBefore = faultsSoFar();
-    for (int i = 0; i < 100000; ++i) {
-        blocks.push_back(std::malloc(200));
-        std::memset(blocks.back(), 'x', 200);
-    }
-    EXPECT_LT(faultsSoFar() - faultsBefore, 500);
-    for (void* block : blocks)
-        std::free(block);
+    const long faults = faultsOfALoadAfterHeapGrowth();
+    EXPECT_GE(faults, 0) << "the heap did not grow";
+    EXPECT_LT(faults, 500);
+    // A worker's load too, in a process of its own as the program starts: this one's
+    // earlier threads may have left arenas behind that a new thread takes up again.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QBProcessMemory::applyProgramDefaults();
+            long faults = -1;
+            std::thread([&faults] { faults = faultsOfALoadAfterHeapGrowth(); }).join();
+            std::_Exit(faults >= 0 && faults < 500 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -2,6 +2,11 @@
 
 #include "foundation/QBProcessMemory.h"
 
+#include <cstdint>
+#include <cstdlib>
+#include <thread>
+#include <unistd.h>
+
 namespace {
 
 constexpr size_t MB = size_t(1) << 20;
@@ -21,6 +26,35 @@ TEST(ProcessMemoryTest, FreeMemoryKeptIsAnEighthOfTheMachineWithinItsBounds)
     };
     for (const auto& c : cases)
         EXPECT_EQ(QBProcessMemory::keptFreeMemoryFor(c.physical), c.kept) << c.physical / MB << " MB";
+}
+
+// Whether a block a new thread allocates lies in the main heap, below the program break.
+bool workerAllocatesFromTheMainHeap()
+{
+    bool inMainHeap = false;
+    std::thread worker([&inMainHeap] {
+        void* block = std::malloc(4096);
+        inMainHeap = std::uintptr_t(block) < std::uintptr_t(sbrk(0));
+        std::free(block);
+    });
+    worker.join();
+    return inMainHeap;
+}
+
+TEST(ProcessMemoryTest, WorkersAllocateFromTheMainHeap)
+{
+    QBProcessMemory::applyProgramDefaults();
+    if (QBProcessMemory::keptFreeMemory() == 0)
+        GTEST_SKIP() << "the allocator is not glibc's (a sanitizer's, say)";
+    // In a process of its own, as the program starts: this one's earlier threads may have
+    // left arenas behind that a new thread takes up again.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QBProcessMemory::applyProgramDefaults();
+            std::_Exit(workerAllocatesFromTheMainHeap() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace
