@@ -5,7 +5,7 @@
 // longest event delivered while it runs; for a revert until the replaced manager is
 // freed) apart from its total time, a save also
 // the changes' computation alone; peak memory is the process's high-water mark
-// after the benchmark.
+// after the benchmark. Run under the program's allocator settings, as the program runs.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,6 +17,7 @@
 #include <map>
 
 #include "document/QBDocument.h"
+#include "foundation/QBProcessMemory.h"
 #include "support/StoreDocumentGenerator.h"
 
 namespace {
@@ -248,6 +249,7 @@ BENCHMARK(DocumentSaveTenPercent)->DOCUMENT_SIZES->Iterations(3)->UseManualTime(
 BENCHMARK(StoreSaveTenPercent)->DOCUMENT_SIZES->Iterations(3)->UseManualTime();
 
 int main(int argc, char** argv) {
+    QBProcessMemory::applyProgramDefaults();
     // Revert shows its progress in a window.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -8,7 +8,8 @@
 // a worker, then on the main thread the hand-over, the post-load steps under the
 // program's settings, the planned-status pass of a document becoming active and
 // the sidebar's first read of every account's balances (counter: that main-thread
-// part in ms). Compare it with OpenDocument.
+// part in ms). Compare it with OpenDocument. Run under the program's allocator
+// settings, as the program runs.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 
 #include "accounts/ZVAccount.h"
 #include "accounts/ZVCategory.h"
+#include "foundation/QBProcessMemory.h"
 #include "library/ZVDatabaseManager.h"
 #include "library/ZVDocumentUsage.h"
 #include "library/ZVLibrary.h"
@@ -220,6 +222,7 @@ BENCHMARK(UsageCounts)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::k
 
 int main(int argc, char** argv)
 {
+    QBProcessMemory::applyProgramDefaults();
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

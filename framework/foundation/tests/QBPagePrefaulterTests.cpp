@@ -2,6 +2,7 @@
 
 #include "foundation/QBPagePrefaulter.h"
 #include "foundation/QBProcessMemory.h"
+#include "FreshProcessCheck.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -147,17 +148,13 @@ TEST(PagePrefaulterTest, HeapGrowthOnlyUnderTheProgramsAllocatorSettingsAndForLa
     const long faults = faultsOfALoadAfterHeapGrowth();
     EXPECT_GE(faults, 0) << "the heap did not grow";
     EXPECT_LT(faults, 500);
-    // A worker's load too, in a process of its own as the program starts: this one's
-    // earlier threads may have left arenas behind that a new thread takes up again.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            QBProcessMemory::applyProgramDefaults();
-            long faults = -1;
-            std::thread([&faults] { faults = faultsOfALoadAfterHeapGrowth(); }).join();
-            std::_Exit(faults >= 0 && faults < 500 ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
+    // A worker's load too, which takes from the same heap.
+    expectInAFreshProcess([] {
+        QBProcessMemory::applyProgramDefaults();
+        long faults = -1;
+        std::thread([&faults] { faults = faultsOfALoadAfterHeapGrowth(); }).join();
+        return faults >= 0 && faults < 500;
+    });
 }
 
 } // namespace

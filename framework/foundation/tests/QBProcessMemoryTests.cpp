@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/QBProcessMemory.h"
+#include "FreshProcessCheck.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -46,15 +47,10 @@ TEST(ProcessMemoryTest, WorkersAllocateFromTheMainHeap)
     QBProcessMemory::applyProgramDefaults();
     if (QBProcessMemory::keptFreeMemory() == 0)
         GTEST_SKIP() << "the allocator is not glibc's (a sanitizer's, say)";
-    // In a process of its own, as the program starts: this one's earlier threads may have
-    // left arenas behind that a new thread takes up again.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            QBProcessMemory::applyProgramDefaults();
-            std::_Exit(workerAllocatesFromTheMainHeap() ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
+    expectInAFreshProcess([] {
+        QBProcessMemory::applyProgramDefaults();
+        return workerAllocatesFromTheMainHeap();
+    });
 }
 
 } // namespace
