@@ -145,15 +145,17 @@ TEST(PagePrefaulterTest, HeapGrowthOnlyUnderTheProgramsAllocatorSettingsAndForLa
     if (!kernelPopulatesPages())
         GTEST_SKIP() << "this kernel cannot populate pages ahead of use";
 
+    // Of the some 5,000 pages the load would fault on fresh heap.
+    constexpr long MostFaults = 500;
     const long faults = faultsOfALoadAfterHeapGrowth();
     EXPECT_GE(faults, 0) << "the heap did not grow";
-    EXPECT_LT(faults, 500);
+    EXPECT_LT(faults, MostFaults);
     // A worker's load too, which takes from the same heap.
     expectInAFreshProcess([] {
         QBProcessMemory::applyProgramDefaults();
-        long faults = -1;
-        std::thread([&faults] { faults = faultsOfALoadAfterHeapGrowth(); }).join();
-        return faults >= 0 && faults < 500;
+        long workerFaults = -1;
+        std::thread([&workerFaults] { workerFaults = faultsOfALoadAfterHeapGrowth(); }).join();
+        return workerFaults >= 0 && workerFaults < MostFaults;
     });
 }
 
