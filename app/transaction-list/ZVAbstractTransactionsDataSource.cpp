@@ -518,18 +518,29 @@ qint64 ZVAbstractTransactionsDataSource::monthValue(const QDateTime& date)
     return qint64(day.year()) * 12 + (day.month() - 1);
 }
 
+namespace {
+
+// The first day of the month monthValue gave.
+QDate firstDayOfMonth(qint64 value)
+{
+    const int year = int(value >= 0 ? value / 12 : (value - 11) / 12);
+    const int month = int(value - qint64(year) * 12) + 1;
+    return QDate(year, month, 1);
+}
+
+} // namespace
+
 QString ZVAbstractTransactionsDataSource::monthTitle(qint64 value)
 {
     if (value == std::numeric_limits<qint64>::min())
         return {};
-    const int year = int(value >= 0 ? value / 12 : (value - 11) / 12);
-    const int month = int(value - qint64(year) * 12) + 1;
-    return QLocale().toString(QDate(year, month, 1), QStringLiteral("MMMM yyyy"));
+    return QLocale().toString(firstDayOfMonth(value), QStringLiteral("MMMM yyyy"));
 }
 
 // Rows come in date order, so most share the month of the row before: the local
 // bounds of that month answer them without converting each instant to local time
-// (every conversion rereads the zone's settings).
+// (every conversion rereads the zone's settings). The month after the one known starts
+// where that one ended, so a list walked in order converts only each month's end.
 class ZVAbstractTransactionsDataSource::MonthOfInstant {
 public:
     qint64 operator()(const QDateTime& date)
@@ -539,14 +550,16 @@ public:
         const qint64 instant = date.toMSecsSinceEpoch();
         if (known_ && instant >= start_ && instant < end_)
             return value_;
-        value_ = monthValue(date);
-        const QDate first = date.toLocalTime().date();
-        const QDateTime start = QDate(first.year(), first.month(), 1).startOfDay();
-        const QDateTime end = QDate(first.year(), first.month(), 1).addMonths(1).startOfDay();
-        known_ = start.isValid() && end.isValid();
-        start_ = known_ ? start.toMSecsSinceEpoch() : 0;
+        const qint64 value = monthValue(date);
+        const QDate first = firstDayOfMonth(value);
+        const bool following = known_ && value == value_ + 1;
+        const QDateTime start = following ? QDateTime() : first.startOfDay();
+        const QDateTime end = first.addMonths(1).startOfDay();
+        known_ = (following || start.isValid()) && end.isValid();
+        start_ = !known_ ? 0 : following ? end_ : start.toMSecsSinceEpoch();
         end_ = known_ ? end.toMSecsSinceEpoch() : 0;
         known_ = known_ && instant >= start_ && instant < end_;
+        value_ = value;
         return value_;
     }
     void forget() { known_ = false; }
