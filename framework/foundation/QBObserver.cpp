@@ -13,7 +13,8 @@
 #include <QScopeGuard>
 
 #include <algorithm>
-#include <deque>
+#include <iterator>
+#include <memory>
 #include <functional>
 #include <numeric>
 #include <unordered_map>
@@ -28,9 +29,116 @@ QB_DEFINE_RUNTIME_CLASS(QBObserver, QBRuntimeObject, [](QBClassBuilder<QBObserve
     c.list("allObjects", &QBObserver::allObjects);
 })
 
+namespace {
+
+// A tree's nodes, in chunks that never move, so that a node keeps its address while the
+// tree lives. Each chunk holds twice the last, from eight nodes (a deque's every chunk) up
+// to 1,024: a long list costs a few hundredths of a deque's allocations, each still small
+// enough for the heap to give from what it has (a chunk of the whole list would be
+// mapped afresh, every page a fault), and a short one no more room than a deque's.
+class NodeChunks {
+    struct Chunk {
+        QBObserverObject* nodes;
+        size_t used;
+        size_t capacity;
+    };
+
+public:
+    NodeChunks() = default;
+    NodeChunks(const NodeChunks&) = delete;
+    NodeChunks& operator=(const NodeChunks&) = delete;
+    ~NodeChunks()
+    {
+        for (auto chunk = chunks_.rbegin(); chunk != chunks_.rend(); ++chunk) {
+            std::destroy_n(chunk->nodes, chunk->used);
+            std::allocator<QBObserverObject>().deallocate(chunk->nodes, chunk->capacity);
+        }
+    }
+
+    class iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = QBObserverObject;
+        using difference_type = std::ptrdiff_t;
+        using pointer = QBObserverObject*;
+        using reference = QBObserverObject&;
+
+        iterator() = default;
+        reference operator*() const { return (*chunks_)[chunk_].nodes[slot_]; }
+        pointer operator->() const { return &**this; }
+        iterator& operator++()
+        {
+            ++slot_;
+            skipSpent();
+            return *this;
+        }
+        iterator operator++(int)
+        {
+            iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const iterator& other) const { return chunk_ == other.chunk_ && slot_ == other.slot_; }
+
+    private:
+        friend class NodeChunks;
+        iterator(const std::vector<Chunk>* chunks, size_t chunk) : chunks_(chunks), chunk_(chunk) { skipSpent(); }
+        // Past the chunk's last node (or in a chunk still empty), on to the next node.
+        void skipSpent()
+        {
+            while (chunk_ < chunks_->size() && slot_ == (*chunks_)[chunk_].used) {
+                slot_ = 0;
+                ++chunk_;
+            }
+        }
+
+        const std::vector<Chunk>* chunks_ = nullptr;
+        size_t chunk_ = 0;
+        size_t slot_ = 0;
+    };
+
+    size_t size() const { return size_; }
+    iterator begin() const { return {&chunks_, 0}; }
+    iterator end() const { return {&chunks_, chunks_.size()}; }
+
+    QBObserverObject& emplace_back(QBRuntimeObject* object, QBObserverObject* parent, qint64 index)
+    {
+        if (room() == 0)
+            addChunk();
+        Chunk& chunk = chunks_.back();
+        QBObserverObject* node = new (chunk.nodes + chunk.used) QBObserverObject(object, parent, index);
+        ++chunk.used;
+        ++size_;
+        return *node;
+    }
+    // Drops the node emplaced last.
+    void pop_back()
+    {
+        Chunk& chunk = chunks_.back();
+        std::destroy_at(chunk.nodes + --chunk.used);
+        --size_;
+    }
+
+private:
+    static constexpr size_t firstChunkNodes = 8;
+    static constexpr size_t mostChunkNodes = 1024;
+
+    size_t room() const { return chunks_.empty() ? 0 : chunks_.back().capacity - chunks_.back().used; }
+    void addChunk()
+    {
+        const size_t capacity = chunks_.empty() ? firstChunkNodes : std::min(2 * chunks_.back().capacity, mostChunkNodes);
+        chunks_.push_back({std::allocator<QBObserverObject>().allocate(capacity), 0, capacity});
+    }
+
+    std::vector<Chunk> chunks_;
+    size_t size_ = 0;
+};
+
+} // namespace
+
 struct QBObserver::Tree {
     // Stable addresses; an incremental pass reuses the slots of departed nodes.
-    std::deque<QBObserverObject> nodes;
+    NodeChunks nodes;
     std::vector<QBObserverObject*> free;
     ObjectsMap map;
     // What a pass that keeps the tree needs to know of it (kept by full passes only).
@@ -913,7 +1021,7 @@ void QBObserver::makeUpdates()
     // memory; each registration reads its object, so the next ones are fetched meanwhile.
     const bool oldIsEmpty = old->map.count() == 0;
     constexpr size_t ahead = 8;
-    auto fetched = tree->nodes.begin() + std::ptrdiff_t(oldIsEmpty ? std::min(ahead, tree->nodes.size()) : 0);
+    auto fetched = std::next(tree->nodes.begin(), std::ptrdiff_t(oldIsEmpty ? std::min(ahead, tree->nodes.size()) : 0));
     for (QBObserverObject& node : tree->nodes) {
         if (oldIsEmpty) {
             if (fetched != tree->nodes.end())
