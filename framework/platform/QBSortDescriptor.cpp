@@ -643,12 +643,21 @@ std::vector<DescriptorKeys> keysFor(const QList<QBSortDescriptor>& descriptors, 
     std::vector<char> collecting(count, 1);
     size_t stillCollecting = count;
     // Each object is fetched a few reads ahead: the processor's own fetching ahead stops
-    // at page ends, and objects are far apart.
+    // at page ends, and objects are far apart. The keys' fields may lie anywhere in it:
+    // read in memory order, an object reaches to the next one read (objects of one size
+    // lie side by side), so that many lines are fetched, at most mostLines.
+    // (In the loop's body: GCC drops a call that only prefetches before it would inline it.)
     constexpr qsizetype ahead = 8;
+    constexpr quintptr line = 64;
+    constexpr quintptr mostLines = 8;
     for (qsizetype k = 0; k < n && stillCollecting > 0; ++k) {
-        if (k + ahead < n)
-            if (const QBRuntimeObject* next = objectAt(k + ahead))
-                __builtin_prefetch(next);
+        if (k + ahead < n) {
+            const quintptr fetched = quintptr(objectAt(k + ahead));
+            const quintptr following = k + ahead + 1 < n && !read.empty() ? quintptr(objectAt(k + ahead + 1)) : 0;
+            const quintptr lines = following > fetched ? std::min((following - fetched + line - 1) / line, mostLines) : 1;
+            for (quintptr l = 0; fetched && l < lines; ++l)
+                __builtin_prefetch(reinterpret_cast<const char*>(fetched + l * line));
+        }
         const QBRuntimeObject* object = objectAt(k);
         for (size_t d = 0; d < count; ++d) {
             if (collecting[d] && !collect(collectors[d], k, direct[d], object, [&] { return valueAt(readers[d], k); })) {

@@ -95,10 +95,17 @@ template <class T, class Report = std::vector<char>>
 QList<T*> qbSortedArrayUsingDescriptors(const QList<T*>& objects, const QList<QBSortDescriptor>& descriptors,
                                         Report* report = nullptr)
 {
-    std::vector<const QBRuntimeObject*> runtime;
-    runtime.reserve(size_t(objects.size()));
-    for (T* object : objects)
-        runtime.push_back(object);
+    // A list of the base class is given as it is; another's pointers are converted.
+    std::vector<const QBRuntimeObject*> converted;
+    std::span<const QBRuntimeObject* const> runtime;
+    if constexpr (std::is_same_v<std::remove_const_t<T>, QBRuntimeObject>) {
+        runtime = std::span<const QBRuntimeObject* const>(objects.constData(), size_t(objects.size()));
+    } else {
+        converted.reserve(size_t(objects.size()));
+        for (T* object : objects)
+            converted.push_back(object);
+        runtime = converted;
+    }
     QBSortReport full;
     QBSortReport* wanted = nullptr;
     if constexpr (std::is_same_v<Report, QBSortReport>)
