@@ -6,6 +6,7 @@
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
 #include "accounts/ZVTransactionSplitOwner.h"
+#include "foundation/QBCalendar.h"
 #include "foundation/QBCurrencyFormatter.h"
 #include "foundation/QBDateFormatter.h"
 #include "library/ZVLibrary.h"
@@ -540,7 +541,8 @@ QString ZVAbstractTransactionsDataSource::monthTitle(qint64 value)
 // Rows come in date order, so most share the month of the row before: the local
 // bounds of that month answer them without converting each instant to local time
 // (every conversion rereads the zone's settings). The month after the one known starts
-// where that one ended, so a list walked in order converts only each month's end.
+// where that one ended, so a list walked in order finds each month's end only, from the
+// days' first instants the calendar remembers.
 class ZVAbstractTransactionsDataSource::MonthOfInstant {
 public:
     qint64 operator()(const QDateTime& date)
@@ -550,16 +552,20 @@ public:
         const qint64 instant = date.toMSecsSinceEpoch();
         if (known_ && instant >= start_ && instant < end_)
             return value_;
-        const qint64 value = monthValue(date);
-        const QDate first = firstDayOfMonth(value);
-        const bool following = known_ && value == value_ + 1;
-        const QDateTime start = following ? QDateTime() : first.startOfDay();
-        const QDateTime end = first.addMonths(1).startOfDay();
-        known_ = (following || start.isValid()) && end.isValid();
-        start_ = !known_ ? 0 : following ? end_ : start.toMSecsSinceEpoch();
-        end_ = known_ ? end.toMSecsSinceEpoch() : 0;
-        known_ = known_ && instant >= start_ && instant < end_;
-        value_ = value;
+        if (known_ && instant >= end_) {
+            const std::optional<qint64> nextEnd = QBCalendar::localDayStartMSecs(firstDayOfMonth(value_ + 2));
+            if (nextEnd && instant < *nextEnd) {
+                start_ = std::exchange(end_, *nextEnd);
+                return ++value_;
+            }
+        }
+        value_ = monthValue(date);
+        const QDate first = firstDayOfMonth(value_);
+        const std::optional<qint64> start = QBCalendar::localDayStartMSecs(first);
+        const std::optional<qint64> end = QBCalendar::localDayStartMSecs(first.addMonths(1));
+        known_ = start && end && instant >= *start && instant < *end;
+        start_ = known_ ? *start : 0;
+        end_ = known_ ? *end : 0;
         return value_;
     }
     void forget() { known_ = false; }

@@ -108,6 +108,12 @@ std::optional<qint64> QBCalendar::localDayOfInstant(qint64 msecs)
     return std::nullopt;
 }
 
+std::optional<qint64> QBCalendar::localDayStartMSecs(const QDate& date)
+{
+    const qint64 msecs = startOfLocalDayMSecs(date);
+    return msecs == DayStarts::Invalid ? std::nullopt : std::optional<qint64>(msecs);
+}
+
 qint64 QBCalendar::localJulianDay(qint64 msecs)
 {
     if (const std::optional<qint64> day = localDayOfInstant(msecs))

@@ -46,6 +46,9 @@ public:
     // The same day, from Qt's conversion where the first instants do not tell it (Qt sets the
     // zone up again on each call, which stats the zone file when TZ is unset).
     static qint64 localJulianDay(qint64 msecs);
+    // The first instant of a day in the system's zone, in ms since the epoch, as Qt's
+    // startOfDay gives it, remembered per day; none when the day has none.
+    static std::optional<qint64> localDayStartMSecs(const QDate& date);
 
     // The date and wall-clock time the instant shows in this calendar.
     QDateTime toCalendarTime(const QDateTime& date) const;

@@ -214,6 +214,44 @@ TEST_F(ZVTransactionsDataSourceTest, MonthGroupsFollowTheLocalCalendarAcrossZone
     EXPECT_EQ(list->groups().at(2)->title(), QLocale().toString(QDate(2024, 4, 1), QStringLiteral("MMMM yyyy")));
 }
 
+// Months are cut from remembered bounds, the next one where the last ended: over years of
+// rows, with months left empty, each group holds exactly the rows whose own local date
+// falls in its month, in zones whose offsets change at night and at midnight.
+TEST_F(ZVTransactionsDataSourceTest, MonthGroupsCutFromTheirBoundsMatchEachRowsLocalMonth)
+{
+    for (const QByteArray zoneName : {QByteArray("Europe/Paris"), QByteArray("America/Sao_Paulo")}) {
+        SCOPED_TRACE(zoneName.constData());
+        ZVTestEnvironment::ScopedTimeZone zone(zoneName);
+        QList<QDateTime> dates;
+        const QDateTime first(QDate(2016, 12, 31), QTime(22, 30), Qt::UTC);
+        for (int step = 0; step < 2 * 365; ++step) {
+            const QDateTime date = first.addSecs(qint64(step) * 24 * 3600 + (step % 5) * 5400);
+            if (date.date().month() % 4 != 2) // every fourth month left empty
+                dates << date;
+        }
+        for (qsizetype i = 0; i < dates.size(); ++i)
+            book(current, QString::number(i), "1", dates.at(i));
+        show({current});
+        QList<QPair<QString, qsizetype>> expected;
+        for (const QDateTime& date : std::as_const(dates)) {
+            const QString title =
+                ZVAbstractTransactionsDataSource::monthTitle(ZVAbstractTransactionsDataSource::monthValue(date));
+            if (expected.isEmpty() || expected.last().first != title)
+                expected.append({title, 0});
+            ++expected.last().second;
+        }
+        QList<QPair<QString, qsizetype>> groups;
+        for (const QBSection* group : list->groups())
+            groups.append({group->title(), group->numberOfNodes()});
+        EXPECT_EQ(groups, expected);
+        show({});
+        const auto booked = current->transactions();
+        current->removeTransactions(booked);
+        for (ZVTransaction* transaction : booked)
+            transaction->deleteObject(false);
+    }
+}
+
 TEST_F(ZVTransactionsDataSourceTest, RunningBalanceOnlyForOneAccountInDateOrder)
 {
     book(current, "Salary", "1000", day(2026, 1, 1));
