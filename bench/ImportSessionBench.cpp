@@ -142,6 +142,14 @@ void onWorker(std::function<void()> work)
     QThreadPool::globalInstance()->waitForDone();
 }
 
+// The provider's statement read on a worker, its lines taken on this thread, as the sheet reads.
+void readOnWorker(ZVImportDataProvider* provider)
+{
+    ZVImportDataProvider::ParsedData parsed;
+    onWorker([&] { parsed = ZVImportDataProvider::parseData(provider->plugin(), provider->data()); });
+    provider->takeParsedData(std::move(parsed));
+}
+
 QTemporaryDir& folder()
 {
     static QTemporaryDir dir;
@@ -435,9 +443,7 @@ void Import(benchmark::State& state)
         provider->plugin()->setReconcileUsingDate(window);
         lap("1 copy");
         session->getDataWithCompletionHandler({});
-        ZVImportDataProvider::ParsedData parsed;
-        onWorker([&] { parsed = ZVImportDataProvider::parseData(provider->plugin(), provider->data()); });
-        provider->takeParsedData(std::move(parsed));
+        readOnWorker(provider);
         lap("2 parse");
         session->mapAccounts();
         session->createAccounts();
@@ -545,9 +551,7 @@ void ReadLargeStatement(benchmark::State& state)
         session->setAnalyticsRecorder({});
         ZVURLImportDataProvider* provider = session->addStatementFile(statement, &ZVOFXImportPlugin::staticClass());
         session->getDataWithCompletionHandler({});
-        ZVImportDataProvider::ParsedData parsed;
-        onWorker([&] { parsed = ZVImportDataProvider::parseData(provider->plugin(), provider->data()); });
-        provider->takeParsedData(std::move(parsed));
+        readOnWorker(provider);
         peak = std::max(peak, statusField("VmHWM"));
         lines = 0;
         if (provider->accounts()) {
