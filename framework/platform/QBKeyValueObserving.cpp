@@ -207,11 +207,13 @@ public:
             std::copy(first, last, data() + size_);
             size_ = quint32(needed);
         }
-        void push_back(const Slot& slot)
+        // A new last entry for the caller to fill in place: a slot built aside and copied
+        // in is written in pieces and read back whole, which stalls on every row of a list.
+        Slot& appendUnset()
         {
             if (size_ == capacity_)
                 reserve(size_t(capacity_) * 2);
-            data()[size_++] = slot;
+            return data()[size_++];
         }
         void shrink(size_t count) { size_ = quint32(std::min<size_t>(count, size_)); }
 
@@ -269,13 +271,12 @@ public:
         if (!object->observation_)
             object->observation_ = new QBObservationState(object);
         object->observation_->dropDeadTail();
-        SlotList& list = object->observation_->slots_;
-        Slot slot{};
+        Slot& slot = object->observation_->slots_.appendUnset();
         slot.members = members;
         slot.plan = plan;
-        slot.flags = First | Member;
         slot.keySize = quint32(place);
-        list.push_back(slot);
+        slot.pathIndex = 0;
+        slot.flags = First | Member;
     }
 
     static void removeMember(QBRuntimeObject* object, const Members* members)
