@@ -594,14 +594,14 @@ void ZVAbstractTransactionsDataSource::updateGrouper()
         // The date's property is resolved once per class, not once per row.
         setGrouper(QBGrouper::byNumber(
             [path = QBKeyPath(key), reader = std::make_shared<QBKeyPathReader>(),
-             month = monthOfInstant_, byDate = key == u"date"](QBRuntimeObject* object) -> std::optional<qint64> {
+             month = monthOfInstant_, byDate = key == u"date"](QBRuntimeObject* object) -> qint64 {
                 // A transaction's own date, read in place (the reader would copy it twice).
                 if (byDate && &object->objectClass() == &ZVTransaction::staticClass())
                     return (*month)(static_cast<const ZVTransaction*>(object)->date());
                 if (reader->objectClass() != &object->objectClass())
                     *reader = QBKeyPathReader(path, &object->objectClass());
                 const QVariant date = reader->read(object);
-                return date.isValid() ? std::optional<qint64>((*month)(date.toDateTime())) : std::nullopt;
+                return date.isValid() ? (*month)(date.toDateTime()) : QBGrouper::noNumber;
             },
             [](QBRuntimeObject*, const QVariant& value) { return value.isNull() ? QString() : monthTitle(value.toLongLong()); }));
         return;

@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <limits>
 #include <optional>
 
 class QBRuntimeObject;
@@ -13,9 +14,11 @@ class QBGrouper {
 public:
     using ValueBlock = std::function<QVariant(QBRuntimeObject* object)>;
     using TitleBlock = std::function<QString(QBRuntimeObject* object, const QVariant& value)>;
-    // A grouping value that is a whole number (none for no value): a long list's rows are
-    // told apart by the numbers, without a QVariant per row.
-    using NumberBlock = std::function<std::optional<qint64>(QBRuntimeObject* object)>;
+    // A grouping value that is a whole number (noNumber for no value): a long list's rows are
+    // told apart by the numbers, without a QVariant per row. (A plain number: an optional
+    // comes back from the block through memory, which each row would wait for.)
+    using NumberBlock = std::function<qint64(QBRuntimeObject* object)>;
+    static constexpr qint64 noNumber = std::numeric_limits<qint64>::max();
 
     QBGrouper(ValueBlock valueBlock, TitleBlock titleBlock)
         : valueBlock_(std::move(valueBlock)), titleBlock_(std::move(titleBlock))
@@ -31,12 +34,16 @@ public:
 
     bool groupsByNumber() const { return bool(numberBlock_); }
     // Only for a grouper made by number.
-    std::optional<qint64> numberForObject(QBRuntimeObject* object) const { return numberBlock_(object); }
+    std::optional<qint64> numberForObject(QBRuntimeObject* object) const
+    {
+        const qint64 number = numberBlock_(object);
+        return number == noNumber ? std::nullopt : std::optional<qint64>(number);
+    }
     // None without a value block.
     QVariant valueForObject(QBRuntimeObject* object) const
     {
         if (numberBlock_)
-            return valueOfNumber(numberBlock_(object));
+            return valueOfNumber(numberForObject(object));
         return valueBlock_ ? valueBlock_(object) : QVariant();
     }
     // The title block's answer, or the value's text without one.
