@@ -4,6 +4,7 @@
 #include "accounts/ZVAccount.h"
 #include "foundation/QBPrefetch.h"
 #include "platform/QBClass.h"
+#include "platform/QBDecimalSum.h"
 #include "platform/QBExpression.h"
 #include "platform/QBUserDefaults.h"
 #include "transactions/ZVTransaction.h"
@@ -160,9 +161,10 @@ void ZVTransactionsDataSource::renumberBlocksFrom(size_t block)
 void ZVTransactionsDataSource::blockDidChange(size_t block)
 {
     BalanceBlock& changed = blocks_[block];
-    changed.sum = QBDecimal::zero();
+    QBDecimalSum sum;
     for (const ZVTransaction* row : changed.rows)
-        changed.sum = changed.sum + amountAdded(row);
+        sum.add(amountAdded(row));
+    changed.sum = sum.value();
     changed.balances.clear();
     startsKnown_ = std::min(startsKnown_, block + 1);
 }
@@ -198,13 +200,14 @@ void ZVTransactionsDataSource::replaceBalanceRows(size_t from, size_t to, std::s
         const size_t end = (p + 1) * total / pieces;
         BalanceBlock& block = made[p];
         block.rows.reserve(end - begin);
-        block.sum = QBDecimal::zero();
+        QBDecimalSum sum;
         for (size_t i = begin; i < end; ++i) {
             if (i >= head.size() && i < head.size() + rows.size())
                 fetchRowsAhead(rows, i - head.size());
             block.rows.push_back(joinedAt(i));
-            block.sum = block.sum + amountAdded(block.rows.back());
+            sum.add(amountAdded(block.rows.back()));
         }
+        block.sum = sum.value();
     }
     if (!blocks_.empty())
         blocks_.erase(blocks_.begin() + qsizetype(first), blocks_.begin() + qsizetype(last) + 1);

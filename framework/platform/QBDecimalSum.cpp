@@ -1,0 +1,62 @@
+#include "platform/QBDecimalSum.h"
+
+namespace {
+
+constexpr int mostScaledDigits = 38;
+
+constexpr __int128 powerOfTen(int n)
+{
+    __int128 power = 1;
+    for (int i = 0; i < n; ++i)
+        power *= 10;
+    return power;
+}
+
+// magnitude x 10^shift when it stays within 38 digits.
+std::optional<__int128> scaled(__int128 magnitude, int shift, __int128 largest)
+{
+    if (shift < 0 || shift >= mostScaledDigits)
+        return std::nullopt;
+    const __int128 power = powerOfTen(shift);
+    if (magnitude > largest / power)
+        return std::nullopt;
+    return magnitude * power;
+}
+
+} // namespace
+
+const QBDecimalSum::Integer QBDecimalSum::largest = powerOfTen(38) - 1;
+
+bool QBDecimalSum::addAligned(const QBDecimal& term)
+{
+    const Integer magnitude = Integer(term.mantissa());
+    const Integer sumMagnitude = units_ < 0 ? -units_ : units_;
+    const bool termAbove = term.exponent() > exponent_;
+    const std::optional<Integer> high = termAbove ? scaled(magnitude, term.exponent() - exponent_, largest)
+                                                  : scaled(sumMagnitude, exponent_ - term.exponent(), largest);
+    if (!high)
+        return false;
+    const Integer termUnits = termAbove ? *high : magnitude;
+    const Integer sumUnits = termAbove ? sumMagnitude : *high;
+    const Integer sum = (units_ < 0 ? -sumUnits : sumUnits) + (term.isNegative() ? -termUnits : termUnits);
+    if (sum > largest || sum < -largest)
+        return false;
+    units_ = sum;
+    exponent_ = std::min(exponent_, term.exponent());
+    return true;
+}
+
+void QBDecimalSum::addAsDecimal(const QBDecimal& term)
+{
+    decimal_ = value() + term;
+}
+
+QBDecimal QBDecimalSum::value() const
+{
+    if (decimal_)
+        return *decimal_;
+    if (units_ == 0)
+        return QBDecimal::zero();
+    const bool negative = units_ < 0;
+    return QBDecimal::fromParts(QBDecimal::Mantissa(negative ? -units_ : units_), exponent_, negative);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/QBDecimal.h"
+
+#include <optional>
+
+// A running sum of decimals, equal to adding them one by one with QBDecimal's exact
+// addition. While the sum and every term fit 38 digits at the smallest exponent met, it
+// is one signed 128-bit integer: a term of that exponent adds as an integer, without the
+// canonical form each decimal addition makes (a list sums its rows by the million). A
+// term that does not fit carries on in decimals from there, as do not-a-number terms.
+class QBDecimalSum {
+public:
+    QBDecimalSum() = default; // zero
+
+    void add(const QBDecimal& term)
+    {
+        if (decimal_ || !addExactly(term))
+            addAsDecimal(term);
+    }
+    QBDecimal value() const;
+
+private:
+    using Integer = __int128;
+
+    bool addExactly(const QBDecimal& term)
+    {
+        if (term.isNaN())
+            return false;
+        if (term.isZero())
+            return true;
+        const Integer magnitude = Integer(term.mantissa());
+        if (units_ == 0 || term.exponent() == exponent_) {
+            const Integer sum = units_ + (term.isNegative() ? -magnitude : magnitude);
+            if (sum > largest || sum < -largest)
+                return false;
+            units_ = sum;
+            exponent_ = term.exponent();
+            return true;
+        }
+        return addAligned(term);
+    }
+    // A term of another exponent than the sum's: the one with the larger exponent scaled.
+    bool addAligned(const QBDecimal& term);
+    void addAsDecimal(const QBDecimal& term);
+
+    static const Integer largest; // 10^38 - 1
+
+    Integer units_ = 0; // the sum is units_ x 10^exponent_
+    int exponent_ = 0;
+    std::optional<QBDecimal> decimal_; // the sum once it left units_
+};
