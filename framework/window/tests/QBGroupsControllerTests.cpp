@@ -34,23 +34,39 @@ QBGrouper monthGrouper()
         });
 }
 
+// The same groups told apart by number, as the month lists tell theirs.
+QBGrouper monthNumberGrouper()
+{
+    return QBGrouper::byNumber(
+        [](QBRuntimeObject* object) {
+            const int rank = static_cast<ListItem*>(object)->rank();
+            return rank == 0 ? QBGrouper::noNumber : qint64(rank);
+        },
+        [](QBRuntimeObject*, const QVariant& value) {
+            return value.isNull() ? QString() : QStringLiteral("M%1").arg(value.toLongLong());
+        });
+}
+
 // Grouped by month whatever the sort order, as the application's month lists are.
 class MonthMaster : public QBMasterTreeNodesDataSource {
 public:
-    using QBMasterTreeNodesDataSource::QBMasterTreeNodesDataSource;
-    void updateGrouper() override { setGrouper(monthGrouper()); }
+    MonthMaster(const QString& name, bool byNumber) : QBMasterTreeNodesDataSource(name), byNumber_(byNumber) {}
+    void updateGrouper() override { setGrouper(byNumber_ ? monthNumberGrouper() : monthGrouper()); }
+
+private:
+    bool byNumber_;
 };
 
-std::unique_ptr<QBMasterTreeNodesDataSource> makeMaster(ListFixture& fixture)
+std::unique_ptr<QBMasterTreeNodesDataSource> makeMaster(ListFixture& fixture, bool byNumber = false)
 {
-    auto master = std::make_unique<MonthMaster>(QStringLiteral("Items"));
+    auto master = std::make_unique<MonthMaster>(QStringLiteral("Items"), byNumber);
     master->setObserver(std::make_unique<QBObserver>(QStringLiteral("items"), QStringLiteral("items"),
                                                      QStringLiteral("leaf")));
     master->observer()->setUpdateKeyPaths({QStringLiteral("rank"), QStringLiteral("name")});
     master->setDatabaseManager(fixture.manager.get());
     master->setObjectsClass(&ListItem::staticClass());
     master->setCanEdit(true);
-    master->setGrouper(monthGrouper());
+    master->updateGrouper();
     master->observer()->setObservedObject(fixture.root);
     return master;
 }
@@ -103,18 +119,21 @@ TEST(MasterDataSource, GroupsAreRunsOfEqualValuesLinkedWithinThemselves)
 
 TEST(MasterDataSource, AbsentValuesShareOneGroupAndNoGrouperMeansNoGroups)
 {
-    ListFixture fixture;
-    fixture.add("a");
-    fixture.add("b");
-    fixture.add("c", nullptr, 3);
-    auto master = makeMaster(fixture);
-    master->observer()->makeUpdates();
-    EXPECT_EQ(groupTitles(*master), (QStringList{"", "M3"}));
-    EXPECT_EQ(childrenOf(*master).first()->rows().size(), 2);
-    master->QBMasterTreeNodesDataSource::updateGrouper();
-    master->createGroups();
-    EXPECT_TRUE(master->groups().isEmpty());
-    EXPECT_EQ(master->childForMasterIndex(0), nullptr);
+    for (const bool byNumber : {false, true}) {
+        SCOPED_TRACE(byNumber ? "by number" : "by value");
+        ListFixture fixture;
+        fixture.add("a");
+        fixture.add("b");
+        fixture.add("c", nullptr, 3);
+        auto master = makeMaster(fixture, byNumber);
+        master->observer()->makeUpdates();
+        EXPECT_EQ(groupTitles(*master), (QStringList{"", "M3"}));
+        EXPECT_EQ(childrenOf(*master).first()->rows().size(), 2);
+        master->QBMasterTreeNodesDataSource::updateGrouper();
+        master->createGroups();
+        EXPECT_TRUE(master->groups().isEmpty());
+        EXPECT_EQ(master->childForMasterIndex(0), nullptr);
+    }
 }
 
 TEST(GroupsController, DropIndexesTranslateToTheMastersIndexes)
