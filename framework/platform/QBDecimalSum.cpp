@@ -1,31 +1,23 @@
 #include "platform/QBDecimalSum.h"
 
+#include <algorithm>
+
 namespace {
-
-constexpr int mostScaledDigits = 38;
-
-constexpr __int128 powerOfTen(int n)
-{
-    __int128 power = 1;
-    for (int i = 0; i < n; ++i)
-        power *= 10;
-    return power;
-}
 
 // magnitude x 10^shift when it stays within 38 digits.
 std::optional<__int128> scaled(__int128 magnitude, int shift, __int128 largest)
 {
-    if (shift < 0 || shift >= mostScaledDigits)
+    if (shift < 0 || shift >= QBDecimal::MaxDigits)
         return std::nullopt;
-    const __int128 power = powerOfTen(shift);
+    __int128 power = 1;
+    for (int i = 0; i < shift; ++i)
+        power *= 10;
     if (magnitude > largest / power)
         return std::nullopt;
     return magnitude * power;
 }
 
 } // namespace
-
-const QBDecimalSum::Integer QBDecimalSum::largest = powerOfTen(38) - 1;
 
 bool QBDecimalSum::addAligned(const QBDecimal& term)
 {
@@ -38,10 +30,8 @@ bool QBDecimalSum::addAligned(const QBDecimal& term)
         return false;
     const Integer termUnits = termAbove ? *high : magnitude;
     const Integer sumUnits = termAbove ? sumMagnitude : *high;
-    const Integer sum = (units_ < 0 ? -sumUnits : sumUnits) + (term.isNegative() ? -termUnits : termUnits);
-    if (sum > largest || sum < -largest)
+    if (!sumWithinDigits(units_ < 0 ? -sumUnits : sumUnits, term.isNegative() ? -termUnits : termUnits, &units_))
         return false;
-    units_ = sum;
     exponent_ = std::min(exponent_, term.exponent());
     return true;
 }

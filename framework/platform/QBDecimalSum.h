@@ -29,22 +29,35 @@ private:
             return false;
         if (term.isZero())
             return true;
-        const Integer magnitude = Integer(term.mantissa());
         if (units_ == 0 || term.exponent() == exponent_) {
-            const Integer sum = units_ + (term.isNegative() ? -magnitude : magnitude);
-            if (sum > largest || sum < -largest)
+            const Integer magnitude = Integer(term.mantissa());
+            if (!sumWithinDigits(units_, term.isNegative() ? -magnitude : magnitude, &units_))
                 return false;
-            units_ = sum;
             exponent_ = term.exponent();
             return true;
         }
         return addAligned(term);
     }
+    // a + b into *sum when it fits 38 digits (two terms of 38 overflow 128 bits); false,
+    // *sum unchanged, when it does not.
+    static bool sumWithinDigits(Integer a, Integer b, Integer* sum)
+    {
+        Integer total = 0;
+        if (__builtin_add_overflow(a, b, &total) || total > largest || total < -largest)
+            return false;
+        *sum = total;
+        return true;
+    }
     // A term of another exponent than the sum's: the one with the larger exponent scaled.
     bool addAligned(const QBDecimal& term);
     void addAsDecimal(const QBDecimal& term);
 
-    static const Integer largest; // 10^38 - 1
+    static constexpr Integer largest = [] {
+        Integer power = 1;
+        for (int i = 0; i < QBDecimal::MaxDigits; ++i)
+            power *= 10;
+        return power - 1;
+    }();
 
     Integer units_ = 0; // the sum is units_ x 10^exponent_
     int exponent_ = 0;

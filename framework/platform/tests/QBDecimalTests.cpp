@@ -400,6 +400,8 @@ TEST(QBDecimalSum, EqualsAddingTheTermsOneByOne)
         {"0", "0", "-0"},
         {"1e30", "1e-10", "-1e30"},      // 41 digits apart: no integer holds both
         {"99999999999999999999999999999999999999", "1", "-2"},       // past 38 digits: rounded
+        {"99999999999999999999999999999999999999", "99999999999999999999999999999999999999"}, // past 128 bits
+        {"-9999999999999999999999999999999999999.9", "-99999999999999999999999999999999999999"},
         {"-99999999999999999999999999999999999999", "-0.4", "0.4"},
         {"0.1", "9999999999999999999999999999999999999", "0.01"},    // the sum scaled past 38 digits
         {"1e127", "1e127"},
@@ -410,11 +412,7 @@ TEST(QBDecimalSum, EqualsAddingTheTermsOneByOne)
         std::vector<QBDecimal> terms;
         for (const char* text : texts)
             terms.push_back(D(text));
-        const QBDecimal expected = addedOneByOne(terms);
-        const QBDecimal sum = summed(terms);
-        EXPECT_EQ(sum.isNaN(), expected.isNaN()) << testing::PrintToString(texts);
-        if (!expected.isNaN())
-            EXPECT_EQ(sum.toString(), expected.toString()) << testing::PrintToString(texts);
+        EXPECT_EQ(summed(terms), addedOneByOne(terms)) << testing::PrintToString(texts);
     }
 }
 
@@ -427,8 +425,9 @@ TEST(QBDecimalSum, EqualsAddingOneByOneOverManyAmountsOfMixedScales)
     for (int i = 0; i < 20000; ++i) {
         terms.push_back(QBDecimal::decimalNumberWithInteger(mantissa(random))
                             .decimalNumberByMultiplyingByPowerOf10(exponent(random)));
-        if (i % 1000 == 999)
+        if (i % 1000 == 999) {
             EXPECT_EQ(summed(terms), addedOneByOne(terms)) << i;
+        }
     }
 }
 
