@@ -154,8 +154,6 @@ constexpr u128 pow10_128(int n)
     return r;
 }
 
-constexpr u128 kMaxMantissa = pow10_128(38) - 1;
-
 // 10^0 .. 10^19, and per power the largest mantissa that times it stays below 10^38.
 constexpr std::array<u128, 20> kSmallPowers = [] {
     std::array<u128, 20> powers{};
@@ -166,7 +164,7 @@ constexpr std::array<u128, 20> kSmallPowers = [] {
 constexpr std::array<u128, 20> kLargestScalable = [] {
     std::array<u128, 20> largest{};
     for (int n = 0; n < 20; ++n)
-        largest[size_t(n)] = kMaxMantissa / pow10_128(n);
+        largest[size_t(n)] = QBDecimal::MaxMantissa / pow10_128(n);
     return largest;
 }();
 
@@ -277,7 +275,7 @@ struct QBDecimalMath {
             const bool odd = (v.w[0] & 1U) != 0;
             if (roundsAway(behavior.roundingMode, dropped, negative, odd)) {
                 v.add(U256::from(1));
-                if (!v.fits128() || v.low128() > kMaxMantissa) { // 99..9 rounded up to 10^38
+                if (!v.fits128() || v.low128() > QBDecimal::MaxMantissa) { // 99..9 rounded up to 10^38
                     v.divSmall(10);
                     ++exponent;
                 }
@@ -289,7 +287,7 @@ struct QBDecimalMath {
             }
         }
         u128 m = v.low128();
-        while (exponent > QBDecimal::MaxExponent && m <= kMaxMantissa / 10) {
+        while (exponent > QBDecimal::MaxExponent && m <= QBDecimal::MaxMantissa / 10) {
             m *= 10;
             --exponent;
         }
@@ -324,7 +322,7 @@ struct QBDecimalMath {
     static QBDecimal finish128(u128 v, int exponent, bool negative, const QBDecimalBehavior& behavior)
     {
         // Nothing to round: the digits fit and none lies below the scale.
-        if (v <= kMaxMantissa && exponent >= QBDecimal::MinExponent && exponent <= QBDecimal::MaxExponent
+        if (v <= QBDecimal::MaxMantissa && exponent >= QBDecimal::MinExponent && exponent <= QBDecimal::MaxExponent
             && (behavior.scale == QBDecimalBehavior::NoScale || exponent >= -behavior.scale)) {
             return canonical(v, exponent, negative);
         }

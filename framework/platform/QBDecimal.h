@@ -63,6 +63,13 @@ class QBDecimal {
 public:
     using Mantissa = unsigned __int128;
     static constexpr int MaxDigits = 38;
+    // The largest mantissa: MaxDigits nines.
+    static constexpr Mantissa MaxMantissa = [] {
+        Mantissa power = 1;
+        for (int i = 0; i < MaxDigits; ++i)
+            power *= 10;
+        return power - 1;
+    }();
     static constexpr int MinExponent = -128;
     static constexpr int MaxExponent = 127;
 

@@ -52,12 +52,7 @@ private:
     bool addAligned(const QBDecimal& term);
     void addAsDecimal(const QBDecimal& term);
 
-    static constexpr Integer largest = [] {
-        Integer power = 1;
-        for (int i = 0; i < QBDecimal::MaxDigits; ++i)
-            power *= 10;
-        return power - 1;
-    }();
+    static constexpr Integer largest = Integer(QBDecimal::MaxMantissa);
 
     Integer units_ = 0; // the sum is units_ x 10^exponent_
     int exponent_ = 0;
