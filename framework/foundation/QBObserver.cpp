@@ -13,9 +13,9 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <memory>
-#include <functional>
 #include <numeric>
 #include <unordered_map>
 
