@@ -780,9 +780,18 @@ QBTreeNode* QBTreeNodesDataSource::adoptNodeRegisteredLater(std::unique_ptr<QBTr
     return node;
 }
 
-QBTreeNode* QBTreeNodesDataSource::addQuietTopLevelNode(QBRuntimeObject* object, qint64 index)
+QBTreeNode* QBTreeNodesDataSource::adoptTopLevelNodeAt(QBRuntimeObject* object, qint64 index)
 {
     QBTreeNode* node = adoptNodeRegisteredLater(createNodeWithRepresentedObject(object));
+    // Written while the new node is at hand: a list made in order then needs no pass that
+    // renumbers every row when the view first asks a row's place.
+    node->indexHint_ = qint32(index);
+    return node;
+}
+
+QBTreeNode* QBTreeNodesDataSource::addQuietTopLevelNode(QBRuntimeObject* object, qint64 index)
+{
+    QBTreeNode* node = adoptTopLevelNodeAt(object, index);
     if (!takeTopLevelAddition(index, node)) {
         flushDeferredChanges();
         finishReorderings();
@@ -795,7 +804,7 @@ QBTreeNode* QBTreeNodesDataSource::addRebuiltTopLevelNode(QBRuntimeObject* objec
 {
     // A rebuild hears its rows one by one: they join the registry together, and each its
     // list without the lists of one that the general path makes.
-    QBTreeNode* node = adoptNodeRegisteredLater(createNodeWithRepresentedObject(object));
+    QBTreeNode* node = adoptTopLevelNodeAt(object, index);
     // Asked once per row: after the first row nothing waits and the reload is open.
     if (hasDeferredChanges()) {
         flushDeferredChanges();

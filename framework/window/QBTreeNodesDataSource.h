@@ -361,6 +361,9 @@ private:
     QBTreeNode* addQuietTopLevelNode(QBRuntimeObject* object, qint64 index);
     // Owns the node, which joins the registry with the others made before it is next read.
     QBTreeNode* adoptNodeRegisteredLater(std::unique_ptr<QBTreeNode> made);
+    // A burst's new top-level node for the object, registered later, that knows its place
+    // at index in the list the burst makes.
+    QBTreeNode* adoptTopLevelNodeAt(QBRuntimeObject* object, qint64 index);
     void linkInsertedRow(qsizetype at);
     bool releaseRowsSharedWithNodes();
     bool removeTopLevelRow(qsizetype at, QBTreeNode* node);
