@@ -503,9 +503,8 @@ QString ZVAbstractTransactionsDataSource::cellIdentifier() const
 
 std::unique_ptr<QBTreeNode> ZVAbstractTransactionsDataSource::createNodeWithRepresentedObject(QBRuntimeObject* object)
 {
-    std::unique_ptr<QBTreeNode> node = QBMasterTreeNodesDataSource::createNodeWithRepresentedObject(object);
-    node->setViewIdentifier(burstCellIdentifier_.isEmpty() ? cellIdentifier() : burstCellIdentifier_);
-    return node;
+    // Named once, with the list's cell kind.
+    return createNodeWithViewIdentifier(object, burstCellIdentifier_.isEmpty() ? cellIdentifier() : burstCellIdentifier_);
 }
 
 // Grouping ---------------------------------------------------------------------------------------------------

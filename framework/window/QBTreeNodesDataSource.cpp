@@ -204,11 +204,17 @@ const QString* QBTreeNodesDataSource::fetchIDOfObject(const QBRuntimeObject* obj
 
 std::unique_ptr<QBTreeNode> QBTreeNodesDataSource::createNodeWithRepresentedObject(QBRuntimeObject* object)
 {
+    return createNodeWithViewIdentifier(object, name_);
+}
+
+std::unique_ptr<QBTreeNode> QBTreeNodesDataSource::createNodeWithViewIdentifier(QBRuntimeObject* object,
+                                                                                const QString& viewIdentifier)
+{
     // A flat list's objects are all leaves: no lookup in the observer's tree per row.
     const bool flat = observer_ && observer_->childrenKeyPath().isEmpty() && observer_->leafKeyPath().isEmpty();
     const bool leaf = !observer_ || flat || observer_->isLeaf(object);
     // The ID is read when the node is registered, with the other nodes of its burst.
-    return std::make_unique<QBTreeNode>(leaf, object, name_);
+    return std::make_unique<QBTreeNode>(leaf, object, viewIdentifier);
 }
 
 QBTreeNode* QBTreeNodesDataSource::adoptNode(std::unique_ptr<QBTreeNode> node)

@@ -73,6 +73,8 @@ public:
     // observer's leaf flag, the object's ID, the data source's name as view
     // identifier. Not registered; adopt it to keep it.
     virtual std::unique_ptr<QBTreeNode> createNodeWithRepresentedObject(QBRuntimeObject* object);
+    // The same node with another view identifier than the data source's name.
+    std::unique_ptr<QBTreeNode> createNodeWithViewIdentifier(QBRuntimeObject* object, const QString& viewIdentifier);
     // The data source takes ownership; the node is neither registered nor inserted.
     QBTreeNode* adoptNode(std::unique_ptr<QBTreeNode> node);
     // The object's ID: a stored object's, else its "ID" value as text.
