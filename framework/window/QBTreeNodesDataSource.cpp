@@ -846,6 +846,10 @@ void QBTreeNodesDataSource::finishPendingChanges()
 
 void QBTreeNodesDataSource::finishReorderings()
 {
+    // Asked once a row in a burst, nearly always with nothing to finish: clearing the
+    // table would still wipe its buckets each time.
+    if (reorderings_.empty())
+        return;
     for (auto& [list, reordering] : reorderings_)
         *list = reordering->result();
     reorderings_.clear();
