@@ -73,8 +73,6 @@ public:
     // observer's leaf flag, the object's ID, the data source's name as view
     // identifier. Not registered; adopt it to keep it.
     virtual std::unique_ptr<QBTreeNode> createNodeWithRepresentedObject(QBRuntimeObject* object);
-    // The same node with another view identifier than the data source's name.
-    std::unique_ptr<QBTreeNode> createNodeWithViewIdentifier(QBRuntimeObject* object, const QString& viewIdentifier);
     // The data source takes ownership; the node is neither registered nor inserted.
     QBTreeNode* adoptNode(std::unique_ptr<QBTreeNode> node);
     // The object's ID: a stored object's, else its "ID" value as text.
@@ -312,6 +310,9 @@ public:
     virtual void performAction(const QString& action) { Q_UNUSED(action); }
 
 protected:
+    // The node createNodeWithRepresentedObject() makes, with another view identifier than
+    // the data source's name (a subclass naming its rows' cells names each once).
+    std::unique_ptr<QBTreeNode> createNodeWithViewIdentifier(QBRuntimeObject* object, const QString& viewIdentifier);
     // Lets go of the top-level list and the rows without touching their nodes (nodes
     // owned elsewhere that are about to go).
     void forgetTopLevelNodes();
