@@ -25,9 +25,7 @@ QBActionsDataSource::~QBActionsDataSource() = default;
 
 std::unique_ptr<QBTreeNode> QBActionsDataSource::createNodeWithRepresentedObject(QBRuntimeObject* object)
 {
-    std::unique_ptr<QBTreeNode> node = QBTreeNodesDataSource::createNodeWithRepresentedObject(object);
-    node->setViewIdentifier(ActionViewIdentifier);
-    return node;
+    return createNodeWithViewIdentifier(object, ActionViewIdentifier);
 }
 
 QWidget* QBActionsDataSource::viewForItem(QBTreeNode* node, const QString& columnIdentifier) const

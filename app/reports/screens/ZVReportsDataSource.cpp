@@ -154,9 +154,7 @@ void ZVReportsDataSource::addNewObject(QBRuntimeObject* object)
 
 std::unique_ptr<QBTreeNode> ZVReportsDataSource::createNodeWithRepresentedObject(QBRuntimeObject* object)
 {
-    std::unique_ptr<QBTreeNode> node = QBTreeNodesDataSource::createNodeWithRepresentedObject(object);
-    node->setViewIdentifier(QBLibraryController::ItemViewIdentifier);
-    return node;
+    return createNodeWithViewIdentifier(object, QBLibraryController::ItemViewIdentifier);
 }
 
 void ZVReportsDataSource::updateFilterPredicate()
