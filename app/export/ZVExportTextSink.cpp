@@ -1,5 +1,6 @@
 #include "export/ZVExportTextSink.h"
 
+#include <QFileDevice>
 #include <QIODevice>
 
 #include <unicode/ucnv.h>
@@ -133,6 +134,7 @@ struct ZVExportTextSink::Converter {
 ZVExportTextSink::ZVExportTextSink(const QBStringEncoding* encoding, QIODevice* device)
     : converter_(std::make_unique<Converter>())
     , device_(device)
+    , writeback_(qobject_cast<QFileDevice*>(device))
 {
     converter_->encoding = encoding ? encoding->value() : QBStringEncodingValue::UTF8;
     converter_->charset = QBCharsetForStringEncoding(converter_->encoding);
@@ -190,6 +192,8 @@ void ZVExportTextSink::emitBytes(const char* bytes, qsizetype size)
     }
     if (device_->write(bytes, size) != size)
         fail(QStringLiteral("The bytes could not be written: %1").arg(device_->errorString()), 0);
+    else
+        writeback_.wrote(size);
 }
 
 void ZVExportTextSink::stop()

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/QBFileWriteback.h"
 #include "platform/QBError.h"
 
 class QIODevice;
@@ -63,6 +64,8 @@ private:
 
     std::unique_ptr<Converter> converter_;
     QIODevice* device_;
+    // A file's bytes reach the disk as they come, not all at its commit.
+    QBFileWriteback writeback_;
     // The text not encoded yet: its room is kept from chunk to chunk, each write copied to its end.
     std::u16string pending_;
     QByteArray data_;

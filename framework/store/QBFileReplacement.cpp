@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "foundation/QBFileWriteback.h"
+
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
 #include <sys/sendfile.h>
@@ -41,7 +43,7 @@ qint64 copyInKernel(int from, int to, qint64 size) {
         if (moved == 0)
             break; // the source ended early: what it holds is what gets written
         // Start the disk on this chunk now rather than all of it at the sync.
-        ::sync_file_range(to, copied, moved, SYNC_FILE_RANGE_WRITE);
+        QBFileWriteback::start(to, copied, moved);
         copied += moved;
     }
     return copied;

@@ -1,4 +1,7 @@
 #include <QBuffer>
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +79,28 @@ TEST(ZVExportTextSinkTest, ALongTextMakesTheSameBytesInChunksAndKeepsItsBeginnin
     EXPECT_EQ(sink.text(), text.left(ZVExportTextSink::LogTextLimit));
     EXPECT_TRUE(sink.isTextTruncated());
     EXPECT_TRUE(sink.data().isEmpty());
+}
+
+// The disk is started on a file's bytes every few hundred kilobytes, the file's own buffer
+// emptied first: the committed file still holds every byte once, in order.
+TEST(ZVExportTextSinkTest, AFileTakesEveryByteInOrderWhileTheDiskStartsOnThemAsTheyCome)
+{
+    QString text;
+    for (int i = 0; i < 120000; ++i)
+        text += QStringLiteral("Ligne %1 : déjà vu €\n").arg(i);
+    ASSERT_GT(text.toUtf8().size(), 2 * QBFileWriteback::StepBytes);
+    QTemporaryDir folder;
+    QSaveFile file(folder.filePath(QStringLiteral("out.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ZVExportTextSink sink(QBStringEncoding::UTF8StringEncoding(), &file);
+    for (qsizetype at = 0; at < text.size(); at += 777)
+        sink.write(QStringView(text).mid(at, 777));
+    ASSERT_TRUE(sink.finish());
+    ASSERT_TRUE(file.commit());
+    QFile written(file.fileName());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll() == text.toUtf8());
+    EXPECT_EQ(sink.byteCount(), text.toUtf8().size());
 }
 
 TEST(ZVExportTextSinkTest, TextTheEncodingCannotHoldFailsNamingTheCharacterAndItsLine)
