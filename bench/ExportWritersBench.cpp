@@ -1,6 +1,7 @@
 // Each writer writes 10k, 100k and 1M transactions of two splits (200
 // accounts) through a file data handler: the whole run, from grouping to the
-// committed file, in MB/s beside the floor, a plain QFile::write loop of the
+// committed file, in MB/s of the time the user waits (wall clock, the file's
+// sync and rename included) beside the floor, a plain QFile::write loop of the
 // same bytes in the same chunk size; the process's peak resident memory is
 // reported, and the writer's own peak above the built fixture ("writerMB",
 // the high-water mark reset once the fixture stands), which must stay flat
@@ -139,8 +140,9 @@ void everyWriterPerSize(benchmark::internal::Benchmark* benchmark)
 BENCHMARK(WriteThroughHandler)
     ->Apply(everyWriterPerSize)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK(PlainFileWrites)->Unit(benchmark::kMillisecond)->Iterations(1);
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(PlainFileWrites)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv)
 {
