@@ -104,42 +104,39 @@ static void prefetchTransactionAhead(const QList<ZVAbstractTransaction*>& transa
         ZVExportedAccount::prefetchTransaction(transactions.at(index + Ahead));
 }
 
-// The counterparts in the handler's own manager of transactions of another
-// (the document's, for a handler of the export's scratch copy): the writer may
-// then run on a worker without reading the document's objects.
-static QList<ZVAbstractTransaction*> transactionsOfManager(const QList<ZVAbstractTransaction*>& transactions,
-                                                           QBDatabaseManager* manager)
+// The counterpart in the handler's own manager of a transaction of another (the document's,
+// for a handler of the export's scratch copy): the writer may then run on a worker without
+// reading the document's objects.
+static ZVAbstractTransaction* ownTransaction(ZVAbstractTransaction* transaction, QBDatabaseManager* manager)
 {
-    bool foreign = false;
-    for (qsizetype i = 0; manager && !foreign && i < transactions.size(); ++i) {
-        prefetchTransactionAhead(transactions, i);
-        const ZVAbstractTransaction* t = transactions.at(i);
-        foreign = t && t->databaseManager() != manager;
-    }
-    if (!foreign)
-        return transactions;
-    QList<ZVAbstractTransaction*> own;
-    own.reserve(transactions.size());
-    for (ZVAbstractTransaction* transaction : transactions) {
-        if (transaction && transaction->databaseManager() != manager)
-            transaction = manager->objectWithID<ZVAbstractTransaction>(transaction->ID());
-        own.append(transaction);
-    }
-    return own;
+    if (!manager || !transaction || transaction->databaseManager() == manager)
+        return transaction;
+    return manager->objectWithID<ZVAbstractTransaction>(transaction->ID());
 }
 
 void ZVExportDataHandler::createAccountsFromTransations(const QList<ZVAbstractTransaction*>& given)
 {
-    const QList<ZVAbstractTransaction*> transactions = transactionsOfManager(given, databaseManager());
+    QBDatabaseManager* manager = databaseManager();
+    // The given list itself while every transaction is the manager's own, which is the rule;
+    // a list of the counterparts from the first that is not. One pass reads each transaction.
+    QList<ZVAbstractTransaction*> own;
+    bool foreign = false;
     // Each transaction's account numbered in order of first appearance, with one look-up, and the
     // accounts counted, so that each account's positions take exactly their room.
     QHash<const ZVAbstractAccount*, qsizetype> numbers;
     QList<ZVAbstractAccount*> owners;
     QList<qsizetype> counts;
-    std::vector<qsizetype> numberOf(size_t(transactions.size()), -1);
-    for (qsizetype i = 0; i < transactions.size(); ++i) {
-        prefetchTransactionAhead(transactions, i);
-        const ZVAbstractTransaction* transaction = transactions.at(i);
+    std::vector<qsizetype> numberOf(size_t(given.size()), -1);
+    for (qsizetype i = 0; i < given.size(); ++i) {
+        prefetchTransactionAhead(given, i);
+        ZVAbstractTransaction* const transaction = ownTransaction(given.at(i), manager);
+        if (!foreign && transaction != given.at(i)) {
+            own = given.first(i);
+            own.reserve(given.size());
+            foreign = true;
+        }
+        if (foreign)
+            own.append(transaction);
         if (!transaction)
             continue;
         ZVAbstractAccount* account = transaction->account();
@@ -152,6 +149,7 @@ void ZVExportDataHandler::createAccountsFromTransations(const QList<ZVAbstractTr
         ++counts[found.value()];
         numberOf[size_t(i)] = found.value();
     }
+    const QList<ZVAbstractTransaction*> transactions = foreign ? std::move(own) : given;
     ZVExportedAccountList accounts;
     accounts.reserve(owners.size());
     for (qsizetype number = 0; number < owners.size(); ++number) {
