@@ -3,6 +3,11 @@
 #include <QFileDevice>
 #include <QIODevice>
 
+#include <condition_variable>
+#include <deque>
+#include <thread>
+#include <vector>
+
 #include <unicode/ucnv.h>
 
 #if defined(__SSE2__)
@@ -131,6 +136,22 @@ struct ZVExportTextSink::Converter {
     QByteArray bytes;
 };
 
+struct ZVExportTextSink::Writer {
+    // Chunks handed over and not written yet: the text runs no further ahead of the device.
+    static constexpr size_t MostWaiting = 4;
+    struct Chunk {
+        std::u16string text;
+        bool last = false;
+    };
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<Chunk> waiting;
+    // Written chunks' room, for the next ones.
+    std::vector<std::u16string> spare;
+    bool ending = false;
+    std::thread thread;
+};
+
 ZVExportTextSink::ZVExportTextSink(const QBStringEncoding* encoding, QIODevice* device)
     : converter_(std::make_unique<Converter>())
     , device_(device)
@@ -145,14 +166,23 @@ ZVExportTextSink::ZVExportTextSink(const QBStringEncoding* encoding, QIODevice* 
     UErrorCode status = U_ZERO_ERROR;
     converter_->icu.reset(ucnv_open(converter_->charset.toLatin1().constData(), &status));
     if (U_FAILURE(status)) {
-        converter_->icu.reset();
-        return; // converted chunk by chunk by the foundation below
+        converter_->icu.reset(); // converted chunk by chunk by the foundation below
+    } else {
+        ucnv_setFromUCallBack(converter_->icu.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+        converter_->plainUTF8 = converter_->encoding == QBStringEncodingValue::UTF8 && U_SUCCESS(status);
     }
-    ucnv_setFromUCallBack(converter_->icu.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    converter_->plainUTF8 = converter_->encoding == QBStringEncodingValue::UTF8 && U_SUCCESS(status);
+    if (device_) {
+        writer_ = std::make_unique<Writer>();
+        writer_->thread = std::thread([this] { writeChunks(); });
+    }
 }
 
-ZVExportTextSink::~ZVExportTextSink() = default;
+ZVExportTextSink::~ZVExportTextSink()
+{
+    // Never past the device: a sink dropped unfinished stops its thread first.
+    stop();
+    endWriter();
+}
 
 void ZVExportTextSink::write(QStringView text)
 {
@@ -164,16 +194,78 @@ void ZVExportTextSink::write(QStringView text)
     else if (text_.size() < LogTextLimit)
         text_.append(text.left(LogTextLimit - text_.size()));
     pending_.append(text.utf16(), size_t(text.size()));
-    if (qsizetype(pending_.size()) >= ChunkSize)
-        encodePending(false);
+    if (qsizetype(pending_.size()) >= (writer_ ? DeviceChunkSize : ChunkSize))
+        handOver(false);
 }
 
 bool ZVExportTextSink::finish()
 {
     if (!finished_ && !failed_)
-        encodePending(true);
+        handOver(true);
     finished_ = true;
+    endWriter();
     return !failed_;
+}
+
+void ZVExportTextSink::handOver(bool last)
+{
+    if (!writer_) {
+        encode(pending_, last);
+        return;
+    }
+    Writer& writer = *writer_;
+    std::unique_lock lock(writer.lock);
+    writer.changed.wait(lock, [&] { return writer.waiting.size() < Writer::MostWaiting || failed_; });
+    if (failed_)
+        return;
+    writer.waiting.push_back({std::move(pending_), last});
+    if (!writer.spare.empty()) {
+        pending_ = std::move(writer.spare.back());
+        writer.spare.pop_back();
+    } else {
+        pending_ = {};
+        pending_.reserve(size_t(DeviceChunkSize) * 2);
+    }
+    lock.unlock();
+    writer.changed.notify_all();
+}
+
+void ZVExportTextSink::writeChunks()
+{
+    Writer& writer = *writer_;
+    // What the last chunk left (a pair's first half) goes before the next one.
+    std::u16string text;
+    for (;;) {
+        std::unique_lock lock(writer.lock);
+        writer.changed.wait(lock, [&] { return !writer.waiting.empty() || writer.ending; });
+        if (writer.waiting.empty())
+            return;
+        Writer::Chunk chunk = std::move(writer.waiting.front());
+        writer.waiting.pop_front();
+        lock.unlock();
+        writer.changed.notify_all();
+        if (text.empty())
+            std::swap(text, chunk.text);
+        else
+            text.append(chunk.text);
+        if (!failed_)
+            encode(text, chunk.last);
+        chunk.text.clear();
+        lock.lock();
+        writer.spare.push_back(std::move(chunk.text));
+    }
+}
+
+void ZVExportTextSink::endWriter()
+{
+    if (!writer_ || !writer_->thread.joinable())
+        return;
+    {
+        std::lock_guard lock(writer_->lock);
+        writer_->ending = true;
+    }
+    writer_->changed.notify_all();
+    writer_->thread.join();
 }
 
 qint64 ZVExportTextSink::lineAt(QStringView chunk, qsizetype offset) const
@@ -198,29 +290,46 @@ void ZVExportTextSink::emitBytes(const char* bytes, qsizetype size)
 
 void ZVExportTextSink::stop()
 {
-    if (failed_)
-        return;
-    failed_ = true;
-    error_ = QBError(QStringLiteral("ZVExportErrorDomain"), 0, QStringLiteral("Cancelled"));
+    {
+        std::lock_guard lock(failing_);
+        if (failed_)
+            return;
+        error_ = QBError(QStringLiteral("ZVExportErrorDomain"), 0, QStringLiteral("Cancelled"));
+        failed_ = true;
+    }
+    // A writer waiting for room goes on, and drops what it would have handed over.
+    if (writer_) {
+        { std::lock_guard lock(writer_->lock); }
+        writer_->changed.notify_all();
+    }
 }
 
 void ZVExportTextSink::fail(const QString& message, int code)
 {
-    failed_ = true;
-    error_ = QBError(code ? QBTextEncodingErrorDomain : QStringLiteral("ZVExportErrorDomain"), code, message);
+    {
+        std::lock_guard lock(failing_);
+        if (failed_)
+            return;
+        error_ = QBError(code ? QBTextEncodingErrorDomain : QStringLiteral("ZVExportErrorDomain"), code, message);
+        failed_ = true;
+    }
     qCWarning(lcZVExport).noquote() << message;
+    if (writer_) {
+        { std::lock_guard lock(writer_->lock); }
+        writer_->changed.notify_all();
+    }
 }
 
-void ZVExportTextSink::encodePending(bool flush)
+void ZVExportTextSink::encode(std::u16string& text, bool flush)
 {
-    QStringView chunk(pending_);
+    QStringView chunk(text);
     if (converter_->plainUTF8) {
         // A pair's first half at the end waits for the second in the next chunk.
         const qsizetype usable = !flush && !chunk.isEmpty() && chunk.back().isHighSurrogate() ? chunk.size() - 1 : chunk.size();
         converter_->bytes.resize(0);
         if (appendUTF8(chunk.left(usable), converter_->bytes, linesBefore_)) {
             emitBytes(converter_->bytes.constData(), converter_->bytes.size());
-            pending_.erase(0, size_t(usable));
+            text.erase(0, size_t(usable));
             return;
         }
         // The converter takes the chunk from its start and names the broken character.
@@ -255,7 +364,7 @@ void ZVExportTextSink::encodePending(bool flush)
             break;
         }
         linesBefore_ += chunk.count(u'\n');
-        pending_.clear();
+        text.clear();
         return;
     }
     // An engine without kept state: stateless encodings only, whole characters per chunk.
@@ -282,5 +391,5 @@ void ZVExportTextSink::encodePending(bool flush)
     }
     emitBytes(bytes->constData(), bytes->size());
     linesBefore_ += part.count(u'\n');
-    pending_.erase(0, size_t(usable));
+    text.erase(0, size_t(usable));
 }

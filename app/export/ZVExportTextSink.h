@@ -4,7 +4,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "foundation/QBFileWriteback.h"
@@ -16,13 +18,18 @@ class QBStringEncoding;
 // Where a writer puts its text, once and in order. The text is encoded as it
 // comes, in chunks, with one converter whose state lasts across chunks (a
 // surrogate pair split between two writes stays one character), into a
-// device or into memory. Text the encoding cannot hold, or a device that
+// device or into memory. A device's chunks are encoded and written on a thread
+// of the sink's own, a few chunks behind the writer, which goes on meanwhile;
+// finish() waits for the last. Text the encoding cannot hold, or a device that
 // refuses bytes, fails the sink: later writes are ignored and the error names
 // the character and its line. The first LogTextLimit characters of the text
 // are kept for the log, or the whole text when asked.
 class ZVExportTextSink {
 public:
     static constexpr qsizetype LogTextLimit = 64 * 1024;
+    // The text handed to a device's thread at a time, in UTF-16 units: large enough that
+    // handing over costs nothing beside the encoding.
+    static constexpr qsizetype DeviceChunkSize = 128 * 1024;
 
     // No device: the bytes are kept in memory (data()).
     explicit ZVExportTextSink(const QBStringEncoding* encoding, QIODevice* device = nullptr);
@@ -43,8 +50,9 @@ public:
     void stop();
 
     bool hasFailed() const { return failed_; }
+    // Why the sink failed; asked once it has finished.
     const QBError& error() const { return error_; }
-    // The bytes, when kept in memory.
+    // The bytes, when kept in memory, and their count: asked once the sink has finished.
     const QByteArray& data() const { return data_; }
     qint64 byteCount() const { return byteCount_; }
     qint64 characterCount() const { return characterCount_; }
@@ -57,7 +65,15 @@ public:
 
 private:
     struct Converter;
-    void encodePending(bool flush);
+    struct Writer;
+    // Hands the text gathered to the device's thread, or encodes it here without one.
+    void handOver(bool last);
+    // The device's thread: encodes and writes the chunks handed over, in order.
+    void writeChunks();
+    void endWriter();
+    // Encodes the text and takes the encoded part out of it; a pair's first half at its
+    // end stays for the next chunk, unless the text is the last.
+    void encode(std::u16string& text, bool last);
     void emitBytes(const char* bytes, qsizetype size);
     void fail(const QString& message, int code);
     qint64 lineAt(QStringView chunk, qsizetype offset) const;
@@ -66,15 +82,18 @@ private:
     QIODevice* device_;
     // A file's bytes reach the disk as they come, not all at its commit.
     QBFileWriteback writeback_;
-    // The text not encoded yet: its room is kept from chunk to chunk, each write copied to its end.
+    std::unique_ptr<Writer> writer_;
+    // The text not handed over yet: its room is kept from chunk to chunk, each write copied to its end.
     std::u16string pending_;
     QByteArray data_;
     QString text_;
+    // The writer's thread and the device's may both fail the sink (a stop, a refused write): the first names the error.
+    std::mutex failing_;
     QBError error_;
     qint64 byteCount_ = 0;
     qint64 characterCount_ = 0;
     qint64 linesBefore_ = 0;
     bool keepsWholeText_ = false;
-    bool failed_ = false;
+    std::atomic<bool> failed_ = false;
     bool finished_ = false;
 };

@@ -10,15 +10,22 @@
 
 namespace {
 
-QByteArray encoded(const QBStringEncoding* encoding, const QStringList& writes, QBError* error = nullptr)
+// In memory the sink encodes as it goes; into a device, on a thread of its own.
+enum class Into { Memory, Device };
+
+QByteArray encoded(const QBStringEncoding* encoding, const QStringList& writes, QBError* error = nullptr, Into into = Into::Memory)
 {
-    ZVExportTextSink sink(encoding);
+    QBuffer device;
+    device.open(QIODevice::WriteOnly);
+    ZVExportTextSink sink(encoding, into == Into::Device ? &device : nullptr);
     for (const QString& text : writes)
         sink.write(text);
     const bool done = sink.finish();
     if (error)
         *error = sink.error();
-    return done ? sink.data() : QByteArray("<failed>");
+    if (!done)
+        return "<failed>";
+    return into == Into::Device ? device.data() : sink.data();
 }
 
 TEST(ZVExportTextSinkTest, EncodesAsItGoesKeepingCharactersWhole)
@@ -40,12 +47,21 @@ TEST(ZVExportTextSinkTest, EncodesAsItGoesKeepingCharactersWhole)
         {QBStringEncoding::UTF8StringEncoding(), {}, ""},
         {QBStringEncoding::UTF8StringEncoding(), {"Ünïcødé ", "€ 日本 ", emoji, "\n"},
          "\xC3\x9Cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9 \xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80\n"},
-        // The pair split where a chunk ends.
+        // The pair split where a chunk ends, in memory and where a device's chunk ends.
         {QBStringEncoding::UTF8StringEncoding(), {QString(16383, u'a') + emoji[0], emoji[1] + QString("é")},
          QByteArray(16383, 'a') + "\xF0\x9F\x98\x80\xC3\xA9"},
+        {QBStringEncoding::UTF8StringEncoding(),
+         {QString(ZVExportTextSink::DeviceChunkSize - 1, u'a') + emoji[0], emoji[1] + QString("é")},
+         QByteArray(ZVExportTextSink::DeviceChunkSize - 1, 'a') + "\xF0\x9F\x98\x80\xC3\xA9"},
+        {QBStringEncoding::UTF16LittleEndianStringEncoding(),
+         {QString(ZVExportTextSink::DeviceChunkSize - 1, u'a') + emoji[0], QString(emoji[1])},
+         QString(ZVExportTextSink::DeviceChunkSize - 1, u'a').toUtf8().replace("a", QByteArray("a\0", 2))
+             + QByteArray("\x3d\xd8\x00\xde", 4)},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(encoded(c.encoding, c.writes), c.expected) << c.encoding->name().toStdString();
+    for (const Into into : {Into::Memory, Into::Device})
+        for (const Case& c : cases)
+            EXPECT_EQ(encoded(c.encoding, c.writes, nullptr, into), c.expected)
+                << c.encoding->name().toStdString() << (into == Into::Device ? " into a device" : " in memory");
 }
 
 // ASCII is narrowed many units at a time: a wider character anywhere in a run, or at its
@@ -81,6 +97,30 @@ TEST(ZVExportTextSinkTest, ALongTextMakesTheSameBytesInChunksAndKeepsItsBeginnin
     EXPECT_TRUE(sink.data().isEmpty());
 }
 
+// A device that refuses bytes, or a stop, fails the sink while its thread writes: the
+// writer's later text is dropped and the sink finishes failed, naming why.
+TEST(ZVExportTextSinkTest, ARefusingDeviceOrAStopFailsTheSinkWhileItsThreadWrites)
+{
+    const QString line = QStringLiteral("0123456789abcdef\n");
+    const QString chunk = line.repeated(ZVExportTextSink::DeviceChunkSize / line.size() + 1);
+    for (const bool refusing : {true, false}) {
+        SCOPED_TRACE(refusing ? "refusing device" : "stopped");
+        QBuffer device;
+        device.open(refusing ? QIODevice::ReadOnly : QIODevice::WriteOnly);
+        ZVExportTextSink sink(QBStringEncoding::UTF8StringEncoding(), &device);
+        sink.write(chunk);
+        if (!refusing)
+            sink.stop();
+        for (int i = 0; i < 8; ++i)
+            sink.write(chunk);
+        EXPECT_FALSE(sink.finish());
+        EXPECT_TRUE(sink.hasFailed());
+        EXPECT_TRUE(sink.error().message().contains(refusing ? QStringLiteral("could not be written") : QStringLiteral("Cancelled")))
+            << sink.error().message().toStdString();
+        EXPECT_LE(device.data().size(), chunk.size()) << "nothing after the failure";
+    }
+}
+
 // The disk is started on a file's bytes every few hundred kilobytes, the file's own buffer
 // emptied first: the committed file still holds every byte once, in order.
 TEST(ZVExportTextSinkTest, AFileTakesEveryByteInOrderWhileTheDiskStartsOnThemAsTheyCome)
@@ -112,21 +152,24 @@ TEST(ZVExportTextSinkTest, TextTheEncodingCannotHoldFailsNamingTheCharacterAndIt
         const char* line;
     };
     QString padding;
-    for (int i = 0; i < 3000; ++i)
+    // More than a device's chunk: the lines of the chunks before count in both ways.
+    for (int i = 0; i < 15000; ++i)
         padding += QStringLiteral("abcdefghi\n");
     const QList<Case> cases{
         {QBStringEncoding::ISOLatin1StringEncoding(), {"first\nsecond €"}, "U+20AC", "line 2"},
-        {QBStringEncoding::ASCIIStringEncoding(), {padding, "x\ny é"}, "U+00E9", "line 3002"},
+        {QBStringEncoding::ASCIIStringEncoding(), {padding, "x\ny é"}, "U+00E9", "line 15002"},
         {QBStringEncoding::UTF8StringEncoding(), {"lone ", QString(QChar(0xD800)), " half"}, "U+D800", "line 1"},
         // Chunks encoded before the broken one count their lines.
-        {QBStringEncoding::UTF8StringEncoding(), {padding, "x\ny ", QString(QChar(0xDC00))}, "U+DC00", "line 3002"},
+        {QBStringEncoding::UTF8StringEncoding(), {padding, "x\ny ", QString(QChar(0xDC00))}, "U+DC00", "line 15002"},
         {QBStringEncoding::UTF8StringEncoding(), {"é\nends with half ", QString(QChar(0xD83D))}, "U+D83D", "line 2"},
     };
-    for (const Case& c : cases) {
-        QBError error;
-        EXPECT_EQ(encoded(c.encoding, c.writes, &error), QByteArray("<failed>"));
-        EXPECT_TRUE(error.message().contains(QLatin1String(c.named))) << error.message().toStdString();
-        EXPECT_TRUE(error.message().contains(QLatin1String(c.line))) << error.message().toStdString();
+    for (const Into into : {Into::Memory, Into::Device}) {
+        for (const Case& c : cases) {
+            QBError error;
+            EXPECT_EQ(encoded(c.encoding, c.writes, &error, into), QByteArray("<failed>"));
+            EXPECT_TRUE(error.message().contains(QLatin1String(c.named))) << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(QLatin1String(c.line))) << error.message().toStdString();
+        }
     }
 }
 
