@@ -290,11 +290,22 @@ void ZVExportTextSink::emitBytes(const char* bytes, qsizetype size)
 
 void ZVExportTextSink::stop()
 {
+    failWith(QBError(QStringLiteral("ZVExportErrorDomain"), 0, QStringLiteral("Cancelled")));
+}
+
+void ZVExportTextSink::fail(const QString& message, int code)
+{
+    if (failWith(QBError(code ? QBTextEncodingErrorDomain : QStringLiteral("ZVExportErrorDomain"), code, message)))
+        qCWarning(lcZVExport).noquote() << message;
+}
+
+bool ZVExportTextSink::failWith(QBError error)
+{
     {
         std::lock_guard lock(failing_);
         if (failed_)
-            return;
-        error_ = QBError(QStringLiteral("ZVExportErrorDomain"), 0, QStringLiteral("Cancelled"));
+            return false;
+        error_ = std::move(error);
         failed_ = true;
     }
     // A writer waiting for room goes on, and drops what it would have handed over.
@@ -302,22 +313,7 @@ void ZVExportTextSink::stop()
         { std::lock_guard lock(writer_->lock); }
         writer_->changed.notify_all();
     }
-}
-
-void ZVExportTextSink::fail(const QString& message, int code)
-{
-    {
-        std::lock_guard lock(failing_);
-        if (failed_)
-            return;
-        error_ = QBError(code ? QBTextEncodingErrorDomain : QStringLiteral("ZVExportErrorDomain"), code, message);
-        failed_ = true;
-    }
-    qCWarning(lcZVExport).noquote() << message;
-    if (writer_) {
-        { std::lock_guard lock(writer_->lock); }
-        writer_->changed.notify_all();
-    }
+    return true;
 }
 
 void ZVExportTextSink::encode(std::u16string& text, bool flush)

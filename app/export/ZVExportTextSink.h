@@ -28,7 +28,7 @@ class ZVExportTextSink {
 public:
     static constexpr qsizetype LogTextLimit = 64 * 1024;
     // The text handed to a device's thread at a time, in UTF-16 units: large enough that
-    // handing over costs nothing beside the encoding.
+    // handing a chunk over is rare beside encoding it.
     static constexpr qsizetype DeviceChunkSize = 128 * 1024;
 
     // No device: the bytes are kept in memory (data()).
@@ -76,6 +76,8 @@ private:
     void encode(std::u16string& text, bool last);
     void emitBytes(const char* bytes, qsizetype size);
     void fail(const QString& message, int code);
+    // Fails the sink unless it has failed already (either thread may): the first names the error.
+    bool failWith(QBError error);
     qint64 lineAt(QStringView chunk, qsizetype offset) const;
 
     std::unique_ptr<Converter> converter_;
@@ -87,7 +89,7 @@ private:
     std::u16string pending_;
     QByteArray data_;
     QString text_;
-    // The writer's thread and the device's may both fail the sink (a stop, a refused write): the first names the error.
+    // Held while the sink fails: the writer's thread and the device's may both fail it (a stop, a refused write).
     std::mutex failing_;
     QBError error_;
     qint64 byteCount_ = 0;
