@@ -139,15 +139,11 @@ struct ZVExportTextSink::Converter {
 struct ZVExportTextSink::Writer {
     // Chunks handed over and not written yet: the text runs no further ahead of the device.
     static constexpr size_t MostWaiting = 4;
-    struct Chunk {
-        std::u16string text;
-        bool last = false;
-    };
     std::mutex lock;
     std::condition_variable changed;
-    std::deque<Chunk> waiting;
+    std::deque<QByteArray> waiting;
     // Written chunks' room, for the next ones.
-    std::vector<std::u16string> spare;
+    std::vector<QByteArray> spare;
     bool ending = false;
     std::thread thread;
 };
@@ -194,37 +190,36 @@ void ZVExportTextSink::write(QStringView text)
     else if (text_.size() < LogTextLimit)
         text_.append(text.left(LogTextLimit - text_.size()));
     pending_.append(text.utf16(), size_t(text.size()));
-    if (qsizetype(pending_.size()) >= (writer_ ? DeviceChunkSize : ChunkSize))
-        handOver(false);
+    if (qsizetype(pending_.size()) >= ChunkSize)
+        encode(pending_, false);
 }
 
 bool ZVExportTextSink::finish()
 {
-    if (!finished_ && !failed_)
-        handOver(true);
+    if (!finished_ && !failed_) {
+        encode(pending_, true);
+        if (writer_ && !outgoing_.isEmpty())
+            handOver();
+    }
     finished_ = true;
     endWriter();
     return !failed_;
 }
 
-void ZVExportTextSink::handOver(bool last)
+void ZVExportTextSink::handOver()
 {
-    if (!writer_) {
-        encode(pending_, last);
-        return;
-    }
     Writer& writer = *writer_;
     std::unique_lock lock(writer.lock);
     writer.changed.wait(lock, [&] { return writer.waiting.size() < Writer::MostWaiting || failed_; });
     if (failed_)
         return;
-    writer.waiting.push_back({std::move(pending_), last});
+    writer.waiting.push_back(std::move(outgoing_));
     if (!writer.spare.empty()) {
-        pending_ = std::move(writer.spare.back());
+        outgoing_ = std::move(writer.spare.back());
         writer.spare.pop_back();
     } else {
-        pending_ = {};
-        pending_.reserve(size_t(DeviceChunkSize) * 2);
+        outgoing_ = QByteArray();
+        outgoing_.reserve(DeviceChunkBytes + 3 * ChunkSize);
     }
     lock.unlock();
     writer.changed.notify_all();
@@ -233,26 +228,21 @@ void ZVExportTextSink::handOver(bool last)
 void ZVExportTextSink::writeChunks()
 {
     Writer& writer = *writer_;
-    // What the last chunk left (a pair's first half) goes before the next one.
-    std::u16string text;
     for (;;) {
         std::unique_lock lock(writer.lock);
         writer.changed.wait(lock, [&] { return !writer.waiting.empty() || writer.ending; });
         if (writer.waiting.empty())
             return;
-        Writer::Chunk chunk = std::move(writer.waiting.front());
+        QByteArray bytes = std::move(writer.waiting.front());
         writer.waiting.pop_front();
         lock.unlock();
         writer.changed.notify_all();
-        if (text.empty())
-            std::swap(text, chunk.text);
-        else
-            text.append(chunk.text);
         if (!failed_)
-            encode(text, chunk.last);
-        chunk.text.clear();
+            writeToDevice(bytes.constData(), bytes.size());
+        // Emptied, its room kept.
+        bytes.resize(0);
         lock.lock();
-        writer.spare.push_back(std::move(chunk.text));
+        writer.spare.push_back(std::move(bytes));
     }
 }
 
@@ -282,6 +272,13 @@ void ZVExportTextSink::emitBytes(const char* bytes, qsizetype size)
         data_.append(bytes, size);
         return;
     }
+    outgoing_.append(bytes, size);
+    if (outgoing_.size() >= DeviceChunkBytes)
+        handOver();
+}
+
+void ZVExportTextSink::writeToDevice(const char* bytes, qsizetype size)
+{
     if (device_->write(bytes, size) != size)
         fail(QStringLiteral("The bytes could not be written: %1").arg(device_->errorString()), 0);
     else

@@ -18,8 +18,8 @@ class QBStringEncoding;
 // Where a writer puts its text, once and in order. The text is encoded as it
 // comes, in chunks, with one converter whose state lasts across chunks (a
 // surrogate pair split between two writes stays one character), into a
-// device or into memory. A device's chunks are encoded and written on a thread
-// of the sink's own, a few chunks behind the writer, which goes on meanwhile;
+// device or into memory. A device's bytes are written on a thread of the
+// sink's own, a few chunks behind the writer, which goes on meanwhile;
 // finish() waits for the last. Text the encoding cannot hold, or a device that
 // refuses bytes, fails the sink: later writes are ignored and the error names
 // the character and its line. The first LogTextLimit characters of the text
@@ -27,9 +27,9 @@ class QBStringEncoding;
 class ZVExportTextSink {
 public:
     static constexpr qsizetype LogTextLimit = 64 * 1024;
-    // The text handed to a device's thread at a time, in UTF-16 units: large enough that
-    // handing a chunk over is rare beside encoding it.
-    static constexpr qsizetype DeviceChunkSize = 128 * 1024;
+    // The bytes handed to a device's thread at a time: large enough that handing a
+    // chunk over is rare beside writing it.
+    static constexpr qsizetype DeviceChunkBytes = 256 * 1024;
 
     // No device: the bytes are kept in memory (data()).
     explicit ZVExportTextSink(const QBStringEncoding* encoding, QIODevice* device = nullptr);
@@ -66,10 +66,11 @@ public:
 private:
     struct Converter;
     struct Writer;
-    // Hands the text gathered to the device's thread, or encodes it here without one.
-    void handOver(bool last);
-    // The device's thread: encodes and writes the chunks handed over, in order.
+    // Hands the bytes gathered to the device's thread.
+    void handOver();
+    // The device's thread: writes the chunks handed over, in order.
     void writeChunks();
+    void writeToDevice(const char* bytes, qsizetype size);
     void endWriter();
     // Encodes the text and takes the encoded part out of it; a pair's first half at its
     // end stays for the next chunk, unless the text is the last.
@@ -85,8 +86,10 @@ private:
     // A file's bytes reach the disk as they come, not all at its commit.
     QBFileWriteback writeback_;
     std::unique_ptr<Writer> writer_;
-    // The text not handed over yet: its room is kept from chunk to chunk, each write copied to its end.
+    // The text not encoded yet: its room is kept from chunk to chunk, each write copied to its end.
     std::u16string pending_;
+    // A device's bytes not handed over yet.
+    QByteArray outgoing_;
     QByteArray data_;
     QString text_;
     // Held while the sink fails: the writer's thread and the device's may both fail it (a stop, a refused write).

@@ -10,7 +10,7 @@
 
 namespace {
 
-// In memory the sink encodes as it goes; into a device, on a thread of its own.
+// In memory the sink keeps its bytes; a device's are written on a thread of the sink's own.
 enum class Into { Memory, Device };
 
 QByteArray encoded(const QBStringEncoding* encoding, const QStringList& writes, QBError* error = nullptr, Into into = Into::Memory)
@@ -47,16 +47,12 @@ TEST(ZVExportTextSinkTest, EncodesAsItGoesKeepingCharactersWhole)
         {QBStringEncoding::UTF8StringEncoding(), {}, ""},
         {QBStringEncoding::UTF8StringEncoding(), {"Ünïcødé ", "€ 日本 ", emoji, "\n"},
          "\xC3\x9Cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9 \xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80\n"},
-        // The pair split where a chunk ends, in memory and where a device's chunk ends.
+        // The pair split where a chunk ends.
         {QBStringEncoding::UTF8StringEncoding(), {QString(16383, u'a') + emoji[0], emoji[1] + QString("é")},
          QByteArray(16383, 'a') + "\xF0\x9F\x98\x80\xC3\xA9"},
-        {QBStringEncoding::UTF8StringEncoding(),
-         {QString(ZVExportTextSink::DeviceChunkSize - 1, u'a') + emoji[0], emoji[1] + QString("é")},
-         QByteArray(ZVExportTextSink::DeviceChunkSize - 1, 'a') + "\xF0\x9F\x98\x80\xC3\xA9"},
-        {QBStringEncoding::UTF16LittleEndianStringEncoding(),
-         {QString(ZVExportTextSink::DeviceChunkSize - 1, u'a') + emoji[0], QString(emoji[1])},
-         QString(ZVExportTextSink::DeviceChunkSize - 1, u'a').toUtf8().replace("a", QByteArray("a\0", 2))
-             + QByteArray("\x3d\xd8\x00\xde", 4)},
+        // Bytes that fill a device's chunk and go on past it.
+        {QBStringEncoding::UTF8StringEncoding(), {QString(ZVExportTextSink::DeviceChunkBytes - 1, u'a') + QString("é€")},
+         QByteArray(ZVExportTextSink::DeviceChunkBytes - 1, 'a') + "\xC3\xA9\xE2\x82\xAC"},
     };
     for (const Into into : {Into::Memory, Into::Device})
         for (const Case& c : cases)
@@ -102,7 +98,7 @@ TEST(ZVExportTextSinkTest, ALongTextMakesTheSameBytesInChunksAndKeepsItsBeginnin
 TEST(ZVExportTextSinkTest, ARefusingDeviceOrAStopFailsTheSinkWhileItsThreadWrites)
 {
     const QString line = QStringLiteral("0123456789abcdef\n");
-    const QString chunk = line.repeated(ZVExportTextSink::DeviceChunkSize / line.size() + 1);
+    const QString chunk = line.repeated(ZVExportTextSink::DeviceChunkBytes / line.size() + 1);
     for (const bool refusing : {true, false}) {
         SCOPED_TRACE(refusing ? "refusing device" : "stopped");
         QBuffer device;
@@ -152,7 +148,7 @@ TEST(ZVExportTextSinkTest, TextTheEncodingCannotHoldFailsNamingTheCharacterAndIt
         const char* line;
     };
     QString padding;
-    // More than a device's chunk: the lines of the chunks before count in both ways.
+    // Several chunks: the lines of the chunks before count.
     for (int i = 0; i < 15000; ++i)
         padding += QStringLiteral("abcdefghi\n");
     const QList<Case> cases{
