@@ -579,7 +579,9 @@ void QBDatabaseManager::reserveForStoredRows()
     for (const QBDatabaseSchema::Table& table : schema->tables())
         rows += QBDatabaseSchema::rowCount(database(), table.name).value_or(0);
     objects_.reserve(objects_.count() + qsizetype(rows));
-    owned_.reserve(owned_.size() + size_t(rows));
+    // With room beyond the rows (a word an eighth of them): the first object made after the
+    // load, a new transaction or an export's handler, would otherwise copy the whole list.
+    owned_.reserve(owned_.size() + size_t(rows) + size_t(rows) / 8);
 
     // A loaded row takes some 100 bytes or more of the heap (its ID and texts; the
     // objects a document holds by the million live in their slabs' regions, mapped
