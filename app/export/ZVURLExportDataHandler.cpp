@@ -6,6 +6,7 @@
 #include "export/ZVExportLogging.h"
 #include "export/ZVExportPlugin.h"
 #include "export/ZVExportTextSink.h"
+#include "foundation/QBReplacedFile.h"
 #include "foundation/QBStringEncoding.h"
 #include "foundation/QBStringExtensions.h"
 #include "library/ZVModelSupport.h"
@@ -158,8 +159,12 @@ void ZVURLExportDataHandler::handOverData()
     // The commit flushes and syncs the whole file: off the main thread when run on a worker.
     if (!committingFile_ || commit_ != Commit::Pending)
         return;
+    // The file replaced is freed after the answer, not inside the rename.
+    QBReplacedFile replaced;
+    replaced.hold(committingFile_->fileName());
     if (committingFile_->commit()) {
         commit_ = Commit::Done;
+        replaced.releaseInBackground();
     } else {
         commit_ = Commit::Refused;
         commitError_ = committingFile_->errorString();

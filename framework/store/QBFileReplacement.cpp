@@ -10,7 +10,6 @@
 #include "foundation/QBFileWriteback.h"
 
 #ifdef Q_OS_LINUX
-#include <fcntl.h>
 #include <sys/sendfile.h>
 #include <unistd.h>
 #endif
@@ -75,11 +74,7 @@ QBFileReplacement::~QBFileReplacement() {
 }
 
 void QBFileReplacement::releaseReplacedFile() {
-#ifdef Q_OS_LINUX
-    if (replacedFile_ >= 0)
-        ::close(replacedFile_);
-#endif
-    replacedFile_ = -1;
+    replaced_.release();
 }
 
 bool QBFileReplacement::copyFrom(const QString& source) {
@@ -104,8 +99,8 @@ bool QBFileReplacement::copyFrom(const QString& source) {
         copied = moved >= 0;
     if (!copied && moved == -2)
         error_ = QString::fromLocal8Bit(strerror(errno));
-    if (copied && replacedFile_ < 0)
-        replacedFile_ = ::open(QFile::encodeName(target_).constData(), O_RDONLY | O_CLOEXEC);
+    if (copied && !replaced_.isHeld())
+        replaced_.hold(target_);
 #else
     copied = copyThroughBuffer(from, to);
 #endif

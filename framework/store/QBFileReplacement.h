@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "foundation/QBReplacedFile.h"
+
 // Replaces a file by a copy of another one, atomically: a new file beside the
 // target takes the copy, reaches the disk, then is renamed over the target, so
 // a failure at any point leaves the target as it was. The bytes go from file
@@ -32,5 +34,5 @@ private:
     qint64 size_ = 0;
     bool sourceFailed_ = false;
     // The target as it was, held open across the rename so that freeing it waits.
-    int replacedFile_ = -1;
+    QBReplacedFile replaced_;
 };
