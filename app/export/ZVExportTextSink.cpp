@@ -191,13 +191,13 @@ void ZVExportTextSink::write(QStringView text)
         text_.append(text.left(LogTextLimit - text_.size()));
     pending_.append(text.utf16(), size_t(text.size()));
     if (qsizetype(pending_.size()) >= ChunkSize)
-        encode(pending_, false);
+        encodePending(false);
 }
 
 bool ZVExportTextSink::finish()
 {
     if (!finished_ && !failed_) {
-        encode(pending_, true);
+        encodePending(true);
         if (writer_ && !outgoing_.isEmpty())
             handOver();
     }
@@ -313,16 +313,16 @@ bool ZVExportTextSink::failWith(QBError error)
     return true;
 }
 
-void ZVExportTextSink::encode(std::u16string& text, bool flush)
+void ZVExportTextSink::encodePending(bool flush)
 {
-    QStringView chunk(text);
+    QStringView chunk(pending_);
     if (converter_->plainUTF8) {
         // A pair's first half at the end waits for the second in the next chunk.
         const qsizetype usable = !flush && !chunk.isEmpty() && chunk.back().isHighSurrogate() ? chunk.size() - 1 : chunk.size();
         converter_->bytes.resize(0);
         if (appendUTF8(chunk.left(usable), converter_->bytes, linesBefore_)) {
             emitBytes(converter_->bytes.constData(), converter_->bytes.size());
-            text.erase(0, size_t(usable));
+            pending_.erase(0, size_t(usable));
             return;
         }
         // The converter takes the chunk from its start and names the broken character.
@@ -357,7 +357,7 @@ void ZVExportTextSink::encode(std::u16string& text, bool flush)
             break;
         }
         linesBefore_ += chunk.count(u'\n');
-        text.clear();
+        pending_.clear();
         return;
     }
     // An engine without kept state: stateless encodings only, whole characters per chunk.
@@ -384,5 +384,5 @@ void ZVExportTextSink::encode(std::u16string& text, bool flush)
     }
     emitBytes(bytes->constData(), bytes->size());
     linesBefore_ += part.count(u'\n');
-    text.erase(0, size_t(usable));
+    pending_.erase(0, size_t(usable));
 }

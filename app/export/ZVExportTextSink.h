@@ -72,9 +72,7 @@ private:
     void writeChunks();
     void writeToDevice(const char* bytes, qsizetype size);
     void endWriter();
-    // Encodes the text and takes the encoded part out of it; a pair's first half at its
-    // end stays for the next chunk, unless the text is the last.
-    void encode(std::u16string& text, bool last);
+    void encodePending(bool flush);
     void emitBytes(const char* bytes, qsizetype size);
     void fail(const QString& message, int code);
     // Fails the sink unless it has failed already (either thread may): the first names the error.
@@ -92,7 +90,7 @@ private:
     QByteArray outgoing_;
     QByteArray data_;
     QString text_;
-    // Held while the sink fails: the writer's thread and the device's may both fail it (a stop, a refused write).
+    // Held while the sink fails: the writer's thread (text it cannot encode, a stop) and the device's (a refused write) may both.
     std::mutex failing_;
     QBError error_;
     qint64 byteCount_ = 0;

@@ -159,7 +159,7 @@ void ZVURLExportDataHandler::handOverData()
     // The commit flushes and syncs the whole file: off the main thread when run on a worker.
     if (!committingFile_ || commit_ != Commit::Pending)
         return;
-    // The file replaced is freed after the answer, not inside the rename.
+    // The file replaced is freed on the pool once the export has its answer, not inside the rename.
     QBReplacedFile replaced;
     replaced.hold(committingFile_->fileName());
     if (committingFile_->commit()) {
