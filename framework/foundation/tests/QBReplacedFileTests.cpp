@@ -4,6 +4,8 @@
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
+#include "TestFiles.h"
+
 #include <cstdio>
 #include <unistd.h>
 
@@ -27,13 +29,6 @@ qsizetype handlesTo(const QString& path)
     return count;
 }
 
-void write(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
 } // namespace
 
 // A held file stays open across the rename that replaces it, the new file is the one
@@ -55,8 +50,8 @@ TEST(ReplacedFileTest, HoldsTheReplacedFileAcrossTheRenameAndLetsGoEveryWay)
     enum class LettingGo { AtOnce, InBackground, WithTheHolder };
     for (const LettingGo way : {LettingGo::AtOnce, LettingGo::InBackground, LettingGo::WithTheHolder}) {
         SCOPED_TRACE(int(way));
-        write(target, "old");
-        write(replacement, "new");
+        writeFile(target, "old");
+        writeFile(replacement, "new");
         {
             QBReplacedFile replaced;
             replaced.hold(target);

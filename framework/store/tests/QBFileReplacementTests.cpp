@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "../../foundation/tests/TestFiles.h"
+
 #include "store/QBFileReplacement.h"
 
 namespace {
@@ -10,12 +12,6 @@ namespace {
 QByteArray bytesOf(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void write(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
 // Bytes that differ along the file, so a chunk written twice or out of place shows.
@@ -48,9 +44,9 @@ TEST(FileReplacementTest, TheTargetBecomesAnExactCopyAndNothingIsLeftBeside)
         SCOPED_TRACE(c.what);
         QFile::remove(target);
         if (c.targetExists)
-            write(target, "what was there before, longer than some of the copies");
+            writeFile(target, "what was there before, longer than some of the copies");
         const QByteArray bytes = patterned(c.size);
-        write(source, bytes);
+        writeFile(source, bytes);
         QBFileReplacement replacement(target);
         ASSERT_TRUE(replacement.copyFrom(source)) << replacement.errorString().toStdString();
         EXPECT_EQ(replacement.size(), c.size);
@@ -66,8 +62,8 @@ TEST(FileReplacementTest, AFailureLeavesTheTargetAsItWas)
 {
     QTemporaryDir folder;
     const QString target = folder.filePath("target");
-    write(target, "kept");
-    write(folder.filePath("source"), "new bytes");
+    writeFile(target, "kept");
+    writeFile(folder.filePath("source"), "new bytes");
 
     QBFileReplacement missingSource(target);
     EXPECT_FALSE(missingSource.copyFrom(folder.filePath("no such source")));
