@@ -219,6 +219,8 @@ void ZVExportTextSink::handOver()
         writer.spare.pop_back();
     } else {
         outgoing_ = QByteArray();
+        // A chunk is handed over once it reaches its size, after the last text encoded into
+        // it: at most ChunkSize units, three bytes a unit at most, beyond.
         outgoing_.reserve(DeviceChunkBytes + 3 * ChunkSize);
     }
     lock.unlock();
