@@ -569,6 +569,51 @@ public:
     }
     void forget() { known_ = false; }
 
+    // For rows in date order, either way: the end of the run of rows in the month of the
+    // row at `start`. Their instants lie in the month's bounds and those after them do not,
+    // so the end is found by steps that double and then halve. A row without a date, a
+    // month the calendar cannot bound or a row of another class leave it at the next row.
+    qsizetype runEnd(qsizetype start, qsizetype count, const QBGrouper::ObjectAt& objectAt)
+    {
+        bool foreign = false;
+        const auto transactionAt = [&](qsizetype i) -> const ZVTransaction* {
+            QBRuntimeObject* object = objectAt(i);
+            if (&object->objectClass() == &ZVTransaction::staticClass())
+                return static_cast<const ZVTransaction*>(object);
+            foreign = true;
+            return nullptr;
+        };
+        const ZVTransaction* first = transactionAt(start);
+        if (!first || !first->date().isValid())
+            return start + 1;
+        (*this)(first->date());
+        if (!known_)
+            return start + 1;
+        const qint64 from = start_;
+        const qint64 to = end_;
+        const auto inMonth = [&](qsizetype i) {
+            const ZVTransaction* row = transactionAt(i);
+            if (!row || !row->date().isValid())
+                return false;
+            const qint64 instant = row->date().toMSecsSinceEpoch();
+            return instant >= from && instant < to;
+        };
+        qsizetype inside = start;
+        qsizetype outside = count;
+        for (qsizetype step = 1; step < count - start; step *= 2) {
+            if (!inMonth(start + step)) {
+                outside = start + step;
+                break;
+            }
+            inside = start + step;
+        }
+        while (outside - inside > 1) {
+            const qsizetype middle = inside + (outside - inside) / 2;
+            (inMonth(middle) ? inside : outside) = middle;
+        }
+        return foreign ? start + 1 : outside;
+    }
+
 private:
     bool known_ = false;
     qint64 start_ = 0;
@@ -591,7 +636,7 @@ void ZVAbstractTransactionsDataSource::updateGrouper()
         if (!monthOfInstant_)
             monthOfInstant_ = std::make_shared<MonthOfInstant>();
         // The date's property is resolved once per class, not once per row.
-        setGrouper(QBGrouper::byNumber(
+        QBGrouper grouper = QBGrouper::byNumber(
             [path = QBKeyPath(key), reader = std::make_shared<QBKeyPathReader>(),
              month = monthOfInstant_, byDate = key == u"date"](QBRuntimeObject* object) -> qint64 {
                 // A transaction's own date, read in place (the reader would copy it twice).
@@ -602,7 +647,17 @@ void ZVAbstractTransactionsDataSource::updateGrouper()
                 const QVariant date = reader->read(object);
                 return date.isValid() ? (*month)(date.toDateTime()) : QBGrouper::noNumber;
             },
-            [](QBRuntimeObject*, const QVariant& value) { return value.isNull() ? QString() : monthTitle(value.toLongLong()); }));
+            [](QBRuntimeObject*, const QVariant& value) { return value.isNull() ? QString() : monthTitle(value.toLongLong()); });
+        // Sorted by the transactions' own date, a month's rows lie together: only the rows
+        // around each month's end are read.
+        if (key == u"date")
+            grouper.setRunEndBlock([this, month = monthOfInstant_](qsizetype start, qsizetype count,
+                                                                   const QBGrouper::ObjectAt& objectAt) {
+                const QList<QBSortDescriptor> sorted = observer() ? observer()->sortDescriptors() : QList<QBSortDescriptor>();
+                const bool byDate = !sorted.isEmpty() && sorted.first().key() == u"date";
+                return byDate ? month->runEnd(start, count, objectAt) : start + 1;
+            });
+        setGrouper(std::move(grouper));
         return;
     }
     if (key == u"status") {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -19,6 +20,13 @@ public:
     // comes back from the block through memory, which each row would wait for.)
     using NumberBlock = std::function<qint64(QBRuntimeObject* object)>;
     static constexpr qint64 noNumber = std::numeric_limits<qint64>::max();
+    // The object of a row of the list being grouped, by its index.
+    using ObjectAt = std::function<QBRuntimeObject*(qsizetype index)>;
+    // For a list whose rows lie together by group (one sorted by what the grouping reads):
+    // the end of the run of rows that starts at `start` among `count`, found by reading a
+    // few of them (the first row after the run, or count). A grouper without one reads
+    // every row.
+    using RunEndBlock = std::function<qsizetype(qsizetype start, qsizetype count, const ObjectAt& objectAt)>;
 
     QBGrouper(ValueBlock valueBlock, TitleBlock titleBlock)
         : valueBlock_(std::move(valueBlock)), titleBlock_(std::move(titleBlock))
@@ -33,6 +41,13 @@ public:
     }
 
     bool groupsByNumber() const { return bool(numberBlock_); }
+    void setRunEndBlock(RunEndBlock runEndBlock) { runEndBlock_ = std::move(runEndBlock); }
+    bool findsRunEnds() const { return bool(runEndBlock_); }
+    // Only for a grouper that finds them; always past start.
+    qsizetype runEnd(qsizetype start, qsizetype count, const ObjectAt& objectAt) const
+    {
+        return std::max(start + 1, runEndBlock_(start, count, objectAt));
+    }
     // Only for a grouper made by number.
     std::optional<qint64> numberForObject(QBRuntimeObject* object) const
     {
@@ -61,4 +76,5 @@ private:
     ValueBlock valueBlock_;
     TitleBlock titleBlock_;
     NumberBlock numberBlock_;
+    RunEndBlock runEndBlock_;
 };

@@ -70,6 +70,23 @@ void appendRunsByKey(std::vector<Run>& runs, const QList<QBTreeNode*>& all, cons
     }
 }
 
+// The same runs where the grouper finds where each one ends: each run's first row is read,
+// and a few of the rows after it.
+template <class Run>
+void appendRunsBySearch(std::vector<Run>& runs, const QList<QBTreeNode*>& all, const QBGrouper& grouper)
+{
+    const QBGrouper::ObjectAt objectAt = [&](qsizetype i) { return all.at(i)->representedObject(); };
+    std::optional<qint64> current;
+    for (qsizetype i = 0; i < all.size(); i = grouper.runEnd(i, all.size(), objectAt)) {
+        QBRuntimeObject* object = all.at(i)->representedObject();
+        const std::optional<qint64> key = grouper.numberForObject(object);
+        if (i == 0 || key != current) {
+            runs.push_back({i, grouper.titleForObject(object), QBGrouper::valueOfNumber(key)});
+            current = key;
+        }
+    }
+}
+
 } // namespace
 
 std::vector<QBMasterTreeNodesDataSource::GroupRun> QBMasterTreeNodesDataSource::groupRuns() const
@@ -78,7 +95,9 @@ std::vector<QBMasterTreeNodesDataSource::GroupRun> QBMasterTreeNodesDataSource::
     if (!grouper_)
         return runs;
     const QBGrouper& grouper = *grouper_;
-    if (grouper.groupsByNumber()) {
+    if (grouper.groupsByNumber() && grouper.findsRunEnds()) {
+        appendRunsBySearch(runs, nodes(), grouper);
+    } else if (grouper.groupsByNumber()) {
         appendRunsByKey(
             runs, nodes(), grouper, [&](QBRuntimeObject* object) { return grouper.numberForObject(object); },
             std::equal_to<>(), &QBGrouper::valueOfNumber);

@@ -214,11 +214,19 @@ TEST_F(ZVTransactionsDataSourceTest, MonthGroupsFollowTheLocalCalendarAcrossZone
     EXPECT_EQ(list->groups().at(2)->title(), QLocale().toString(QDate(2024, 4, 1), QStringLiteral("MMMM yyyy")));
 }
 
-// Months are cut from remembered bounds, the next one where the last ended: over years of
-// rows, with months left empty, each group holds exactly the rows whose own local date
-// falls in its month, in zones whose offsets change at night and at midnight.
+// Months are cut from remembered bounds, the next one where the last ended, and a month's
+// end is found among its rows by a search: over years of rows, with months left empty, each
+// group holds exactly the rows whose own local date falls in its month, in zones whose
+// offsets change at night and at midnight, in either date order.
 TEST_F(ZVTransactionsDataSourceTest, MonthGroupsCutFromTheirBoundsMatchEachRowsLocalMonth)
 {
+    // Each group's title and size.
+    const auto groups = [&] {
+        QList<QPair<QString, qsizetype>> titled;
+        for (const QBSection* group : list->groups())
+            titled.append({group->title(), group->numberOfNodes()});
+        return titled;
+    };
     for (const QByteArray zoneName : {QByteArray("Europe/Paris"), QByteArray("America/Sao_Paulo")}) {
         SCOPED_TRACE(zoneName.constData());
         ZVTestEnvironment::ScopedTimeZone zone(zoneName);
@@ -240,10 +248,14 @@ TEST_F(ZVTransactionsDataSourceTest, MonthGroupsCutFromTheirBoundsMatchEachRowsL
                 expected.append({title, 0});
             ++expected.last().second;
         }
-        QList<QPair<QString, qsizetype>> groups;
-        for (const QBSection* group : list->groups())
-            groups.append({group->title(), group->numberOfNodes()});
-        EXPECT_EQ(groups, expected);
+        EXPECT_EQ(groups(), expected);
+        list->observer()->setSortDescriptors({QBSortDescriptor("date", false)});
+        list->updateGrouper();
+        list->observer()->makeUpdates();
+        std::reverse(expected.begin(), expected.end());
+        EXPECT_EQ(groups(), expected);
+        list->observer()->setSortDescriptors({QBSortDescriptor("date")});
+        list->updateGrouper();
         show({});
         const auto booked = current->transactions();
         current->removeTransactions(booked);
