@@ -51,38 +51,25 @@ bool sameGroupValue(const QVariant& a, const QVariant& b)
 namespace {
 
 // A run starts at each node whose key differs from the one before it. The grouper reads each
-// object: the next ones are fetched while this one is read.
+// object, the next ones fetched while this one is read; or, where it finds where a run
+// ends, each run's first object and a few of those after it.
 template <class Run, class KeyOf, class Same, class ValueOf>
 void appendRunsByKey(std::vector<Run>& runs, const QList<QBTreeNode*>& all, const QBGrouper& grouper,
                      const KeyOf& keyOf, const Same& same, const ValueOf& valueOf)
 {
     constexpr qsizetype ahead = 8;
+    const bool searches = grouper.findsRunEnds();
+    const auto objectAt = [&](qsizetype i) { return all.at(i)->representedObject(); };
+    const QBGrouper::ObjectAt searched = objectAt;
     std::invoke_result_t<KeyOf, QBRuntimeObject*> current{};
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        if (i + ahead < all.size())
-            __builtin_prefetch(all.at(i + ahead)->representedObject());
-        QBRuntimeObject* object = all.at(i)->representedObject();
+    for (qsizetype i = 0; i < all.size(); i = searches ? grouper.runEnd(i, all.size(), searched) : i + 1) {
+        if (!searches && i + ahead < all.size())
+            __builtin_prefetch(objectAt(i + ahead));
+        QBRuntimeObject* object = objectAt(i);
         auto key = keyOf(object);
         if (i == 0 || !same(key, current)) {
             runs.push_back({i, grouper.titleForObject(object), valueOf(key)});
             current = std::move(key);
-        }
-    }
-}
-
-// The same runs where the grouper finds where each one ends: each run's first row is read,
-// and a few of the rows after it.
-template <class Run>
-void appendRunsBySearch(std::vector<Run>& runs, const QList<QBTreeNode*>& all, const QBGrouper& grouper)
-{
-    const QBGrouper::ObjectAt objectAt = [&](qsizetype i) { return all.at(i)->representedObject(); };
-    std::optional<qint64> current;
-    for (qsizetype i = 0; i < all.size(); i = grouper.runEnd(i, all.size(), objectAt)) {
-        QBRuntimeObject* object = all.at(i)->representedObject();
-        const std::optional<qint64> key = grouper.numberForObject(object);
-        if (i == 0 || key != current) {
-            runs.push_back({i, grouper.titleForObject(object), QBGrouper::valueOfNumber(key)});
-            current = key;
         }
     }
 }
@@ -95,9 +82,7 @@ std::vector<QBMasterTreeNodesDataSource::GroupRun> QBMasterTreeNodesDataSource::
     if (!grouper_)
         return runs;
     const QBGrouper& grouper = *grouper_;
-    if (grouper.groupsByNumber() && grouper.findsRunEnds()) {
-        appendRunsBySearch(runs, nodes(), grouper);
-    } else if (grouper.groupsByNumber()) {
+    if (grouper.groupsByNumber()) {
         appendRunsByKey(
             runs, nodes(), grouper, [&](QBRuntimeObject* object) { return grouper.numberForObject(object); },
             std::equal_to<>(), &QBGrouper::valueOfNumber);
