@@ -69,10 +69,6 @@ QBFileReplacement::QBFileReplacement(QString target)
 {
 }
 
-QBFileReplacement::~QBFileReplacement() {
-    releaseReplacedFile();
-}
-
 void QBFileReplacement::releaseReplacedFile() {
     replaced_.release();
 }

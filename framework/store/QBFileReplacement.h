@@ -13,7 +13,6 @@
 class QBFileReplacement {
 public:
     explicit QBFileReplacement(QString target);
-    ~QBFileReplacement();
     QBFileReplacement(const QBFileReplacement&) = delete;
     QBFileReplacement& operator=(const QBFileReplacement&) = delete;
 
