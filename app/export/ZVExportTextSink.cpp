@@ -176,7 +176,8 @@ ZVExportTextSink::ZVExportTextSink(const QBStringEncoding* encoding, QIODevice* 
 ZVExportTextSink::~ZVExportTextSink()
 {
     // Never past the device: a sink dropped unfinished stops its thread first.
-    stop();
+    if (!finished_)
+        stop();
     endWriter();
 }
 
