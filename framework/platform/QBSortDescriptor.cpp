@@ -728,36 +728,95 @@ void sortRecords(std::vector<SortRecord>& records, const std::vector<DescriptorK
     });
 }
 
-// The exact sort of a long list by its two keys and then its place in the list: an order
-// no two records share, so a radix sort gives what the comparison sort gives, reading the
-// records in runs where the comparison sort jumps over them. The records go back to the
-// list's order, for a stable sort by one key made of the two when they fit in 64 bits (a
-// date and an index do), or by the second key and then the first (a stable sort of the
-// last digit first): the place orders equal keys without passes over its bits. False,
-// and nothing sorted, when the list is short. The sorted records keep their keys and
-// places in the list, not always their places in the reading order.
+// A descriptor's keys as radix digits: less the lowest key, without the low bits that every
+// key shares (instants of whole seconds or days), which order nothing: fewer passes.
+struct KeyDigits {
+    quint64 low = 0;
+    int common = 0;
+    int width = 0;
+    quint64 of(quint64 key) const { return (key - low) >> common; }
+};
+
+template <class KeyAt>
+KeyDigits digitsOfKeys(size_t n, const KeyAt& keyAt)
+{
+    quint64 low = std::numeric_limits<quint64>::max();
+    quint64 high = 0;
+    quint64 differing = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const quint64 key = keyAt(k);
+        low = std::min(low, key);
+        high = std::max(high, key);
+        differing |= key ^ keyAt(0);
+    }
+    KeyDigits digits;
+    digits.low = n > 0 ? low : 0;
+    digits.common = differing ? std::countr_zero(differing) : 0;
+    digits.width = n > 0 ? int(std::bit_width((high - low) >> digits.common)) : 0;
+    return digits;
+}
+
+// The exact sort of a long list when its keys' digits and its places fit in 64 bits
+// together (a date and a place do): one entry per element, its digits above its place,
+// sorted straight from the keys in reading order, the places read back from the sorted
+// entries (no record per element is made, moved or read back). Keys that every element
+// shares in their low bits order nothing and are shifted out. False, and nothing sorted,
+// when the list is short or the entry does not fit.
+bool radixSortPlaces(const std::vector<DescriptorKeys>& keys, const std::vector<Reading>& read, size_t n,
+                     std::vector<quint32>& places, QBSortReport* report)
+{
+    constexpr size_t worthIt = 4096;
+    if (n < worthIt || n > std::numeric_limits<quint32>::max())
+        return false;
+    const auto inputAt = [&](size_t k) { return read.empty() ? quint32(k) : read[k].input; };
+    KeyDigits digits[2];
+    for (size_t d = 0; d < keys.size(); ++d)
+        digits[d] = digitsOfKeys(n, [&](size_t k) { return keys[d].keys[k]; });
+    const int keyWidth = digits[0].width + digits[1].width;
+    const int recordWidth = int(std::bit_width(quint64(n - 1)));
+    if (keyWidth + recordWidth > 64)
+        return false;
+    const auto digitsAt = [&](size_t d, size_t k) { return digits[d].of(keys[d].keys[k]); };
+    // In the list's order: equal keys keep it through the stable sort.
+    std::vector<quint64> keyed(n);
+    for (size_t k = 0; k < n; ++k) {
+        const quint64 key = keys.size() > 1 ? (digitsAt(0, k) << digits[1].width) | digitsAt(1, k) : digitsAt(0, k);
+        const quint32 input = inputAt(k);
+        keyed[input] = (key << recordWidth) | input;
+    }
+    QB::stableRadixSort(keyed, keyWidth, [&](quint64 entry) { return entry >> recordWidth; });
+    const quint64 placeMask = (quint64(1) << recordWidth) - 1;
+    places.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        places[i] = quint32(keyed[i] & placeMask);
+    if (report) {
+        report->inputs = places;
+        for (size_t i = 1; i < n; ++i)
+            report->equalToPrevious[i] = (keyed[i] >> recordWidth) == (keyed[i - 1] >> recordWidth) ? 1 : 0;
+    }
+    return true;
+}
+
+// The exact sort of a long list by its two keys and then its place in the list, where
+// radixSortPlaces cannot take it (the keys' digits and the places need more than 64
+// bits): an order no two records share, so a radix sort gives what the comparison sort
+// gives, reading the records in runs where the comparison sort jumps over them. The
+// records go back to the list's order, for a stable sort by one key made of the two when
+// they fit in 64 bits, or by the second key and then the first (a stable sort of the last
+// digit first): the place orders equal keys without passes over its bits. False, and
+// nothing sorted, when the list is short. The sorted records keep their keys and places
+// in the list, not always their places in the reading order.
 bool radixSortRecords(std::vector<SortRecord>& records)
 {
     constexpr size_t worthIt = 4096;
     const size_t n = records.size();
     if (n < worthIt || n > std::numeric_limits<quint32>::max())
         return false;
-    quint64 low[2] = {std::numeric_limits<quint64>::max(), std::numeric_limits<quint64>::max()};
-    quint64 high[2] = {0, 0};
-    // Low bits that every key shares (instants of whole seconds or days) order nothing:
-    // they are shifted out, for fewer passes.
-    quint64 differing[2] = {0, 0};
-    for (const SortRecord& record : records)
-        for (size_t d = 0; d < 2; ++d) {
-            low[d] = std::min(low[d], record.key[d]);
-            high[d] = std::max(high[d], record.key[d]);
-            differing[d] |= record.key[d] ^ records.front().key[d];
-        }
-    const int common[2] = {differing[0] ? std::countr_zero(differing[0]) : 0,
-                           differing[1] ? std::countr_zero(differing[1]) : 0};
-    const auto digitsOf = [&](const SortRecord& record, size_t d) { return (record.key[d] - low[d]) >> common[d]; };
-    const int width[2] = {int(std::bit_width((high[0] - low[0]) >> common[0])),
-                          int(std::bit_width((high[1] - low[1]) >> common[1]))};
+    KeyDigits digits[2];
+    for (size_t d = 0; d < 2; ++d)
+        digits[d] = digitsOfKeys(n, [&](size_t k) { return records[k].key[d]; });
+    const auto digitsOf = [&](const SortRecord& record, size_t d) { return digits[d].of(record.key[d]); };
+    const int width[2] = {digits[0].width, digits[1].width};
     const int keyWidth = width[0] + width[1];
     if (keyWidth > 64) {
         std::vector<SortRecord> inListOrder(n);
@@ -772,37 +831,18 @@ bool radixSortRecords(std::vector<SortRecord>& records)
     const auto keyOf = [&](const SortRecord& record) {
         return shifted(digitsOf(record, 0), width[1]) | digitsOf(record, 1);
     };
-    const int recordWidth = int(std::bit_width(quint64(n - 1)));
+    // Wider than radixSortPlaces takes with the places: the key and the record's index.
+    struct Keyed {
+        quint64 key;
+        quint32 record;
+    };
+    std::vector<Keyed> keyed(n);
+    for (size_t i = 0; i < n; ++i)
+        keyed[records[i].input] = {keyOf(records[i]), quint32(i)};
+    QB::stableRadixSort(keyed, keyWidth, [](const Keyed& entry) { return entry.key; });
     std::vector<SortRecord> out(n);
-    if (keyWidth + recordWidth <= 64) {
-        // The key above the record's place in the list, 8 bytes an entry: half the bytes
-        // each pass moves. The sorted records are made from their entries, not read back
-        // at random: the keys are their digits shifted back, and the place is the entry's.
-        std::vector<quint64> keyed(n);
-        for (size_t i = 0; i < n; ++i)
-            keyed[records[i].input] = shifted(keyOf(records[i]), recordWidth) | records[i].input;
-        QB::stableRadixSort(keyed, keyWidth, [&](quint64 entry) { return entry >> recordWidth; });
-        const quint64 recordMask = (quint64(1) << recordWidth) - 1;
-        const quint64 secondMask = width[1] < 64 ? (quint64(1) << width[1]) - 1 : ~quint64(0);
-        for (size_t k = 0; k < n; ++k) {
-            const quint64 key = keyed[k] >> recordWidth;
-            const quint64 first = width[1] < 64 ? key >> width[1] : 0;
-            out[k] = {{(first << common[0]) + low[0], ((key & secondMask) << common[1]) + low[1]},
-                      0,
-                      quint32(keyed[k] & recordMask)};
-        }
-    } else {
-        struct Keyed {
-            quint64 key;
-            quint32 record;
-        };
-        std::vector<Keyed> keyed(n);
-        for (size_t i = 0; i < n; ++i)
-            keyed[records[i].input] = {keyOf(records[i]), quint32(i)};
-        QB::stableRadixSort(keyed, keyWidth, [](const Keyed& entry) { return entry.key; });
-        for (size_t k = 0; k < n; ++k)
-            out[k] = records[keyed[k].record];
-    }
+    for (size_t k = 0; k < n; ++k)
+        out[k] = records[keyed[k].record];
     records.swap(out);
     return true;
 }
@@ -860,6 +900,14 @@ std::vector<quint32> sortedPlaces(const SortElements& elements, const QList<QBSo
     const qsizetype n = elements.size();
     const std::vector<Reading> read = readingOrder(elements);
     const std::vector<DescriptorKeys> keys = keysFor(descriptors, elements, read, report ? &report->kinds : nullptr);
+    const size_t count = keys.size();
+    const bool exact = count <= 2 && std::all_of(keys.cbegin(), keys.cend(), [](const DescriptorKeys& k) {
+        return k.kind == KeyKind::Rank || k.kind == KeyKind::Number;
+    });
+    // The common case: the keys say everything, and with the places order strictly.
+    std::vector<quint32> places;
+    if (exact && radixSortPlaces(keys, read, size_t(n), places, report))
+        return places;
     std::vector<SortRecord> records(static_cast<size_t>(n));
     for (qsizetype k = 0; k < n; ++k) {
         SortRecord& record = records[size_t(k)];
@@ -868,13 +916,8 @@ std::vector<quint32> sortedPlaces(const SortElements& elements, const QList<QBSo
         for (size_t d = 0; d < 2; ++d)
             record.key[d] = d < keys.size() && keys[d].kind != KeyKind::General ? keys[d].keys[size_t(k)] : 0;
     }
-    const size_t count = keys.size();
-    const bool exact = count <= 2 && std::all_of(keys.cbegin(), keys.cend(), [](const DescriptorKeys& k) {
-        return k.kind == KeyKind::Rank || k.kind == KeyKind::Number;
-    });
     if (exact) {
-        // The common case: the records' two keys say everything, and order strictly; the
-        // list's order decides among equal ones, as a stable sort of the list would.
+        // The list's order decides among equal keys, as a stable sort of the list would.
         if (!radixSortRecords(records))
             std::sort(records.begin(), records.end(), [](const SortRecord& x, const SortRecord& y) {
                 if (x.key[0] != y.key[0])
@@ -895,7 +938,7 @@ std::vector<quint32> sortedPlaces(const SortElements& elements, const QList<QBSo
                                      : compareRecords(before, records[i], keys, descriptors) == 0;
             report->equalToPrevious[i] = equal ? 1 : 0;
         }
-    std::vector<quint32> places(records.size());
+    places.resize(records.size());
     for (size_t i = 0; i < records.size(); ++i)
         places[i] = records[i].input;
     return places;
