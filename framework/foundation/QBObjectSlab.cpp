@@ -300,7 +300,19 @@ void QBObjectSlab::unlink(Block* block)
 
 void* QBObjectSlab::allocate()
 {
+    if (batchThread_.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+        if (runNext_ == runEnd_)
+            return takeRun();
+        void* slot = std::exchange(runNext_, runNext_ + slotBytes_);
+        QB_SLAB_UNPOISON(slot, slotBytes_);
+        return slot;
+    }
     std::lock_guard lock(mutex_);
+    return takeSlot();
+}
+
+void* QBObjectSlab::takeSlot()
+{
     if (!available_)
         link(newBlock());
     Block* block = available_;
@@ -318,6 +330,47 @@ void* QBObjectSlab::allocate()
     if (!block->freeSlots && block->carvedSlots == slotsPerBlock_)
         unlink(block);
     return slot;
+}
+
+void* QBObjectSlab::takeRun()
+{
+    std::lock_guard lock(mutex_);
+    if (!available_)
+        link(newBlock());
+    Block* block = available_;
+    if (block->freeSlots)
+        return takeSlot();
+    // Every untouched slot of the block is live from now on: the block is full.
+    const std::size_t run = slotsPerBlock_ - block->carvedSlots;
+    char* const first = slotAt(block, block->carvedSlots, slotBytes_);
+    block->carvedSlots = std::uint32_t(slotsPerBlock_);
+    block->liveSlots += std::uint32_t(run);
+    liveSlots_ += run;
+    unlink(block);
+    runNext_ = first + slotBytes_;
+    runEnd_ = first + run * slotBytes_;
+    QB_SLAB_UNPOISON(first, slotBytes_);
+    return first;
+}
+
+QBObjectSlab::Batch::Batch(QBObjectSlab& slab)
+{
+    std::thread::id none;
+    if (slab.batchThread_.compare_exchange_strong(none, std::this_thread::get_id(), std::memory_order_acquire))
+        slab_ = &slab;
+}
+
+QBObjectSlab::Batch::~Batch()
+{
+    if (!slab_)
+        return;
+    char* next = std::exchange(slab_->runNext_, nullptr);
+    char* const end = std::exchange(slab_->runEnd_, nullptr);
+    slab_->batchThread_.store(std::thread::id(), std::memory_order_release);
+    for (; next != end; next += slab_->slotBytes_) {
+        QB_SLAB_UNPOISON(next, slab_->slotBytes_);
+        slab_->deallocate(next);
+    }
 }
 
 void QBObjectSlab::deallocate(void* slot)

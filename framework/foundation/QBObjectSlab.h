@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -46,6 +47,22 @@ public:
     // Throws std::bad_alloc when no block can be had.
     void* allocate();
     void deallocate(void* slot);
+
+    // While one lives, its thread takes the slab's untouched slots a block's worth per lock:
+    // a list of a million rows made in one go would otherwise lock a million times. Slots
+    // given back go first, one per lock as always. Other threads, and a second batch of the
+    // same thread, go the usual way. The run not handed out counts as live until the batch
+    // ends and gives it back. Ends on its own thread, before its slab.
+    class Batch {
+    public:
+        explicit Batch(QBObjectSlab& slab);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        QBObjectSlab* slab_ = nullptr;
+    };
 
     std::size_t slotBytes() const { return slotBytes_; }
     std::size_t slotsPerBlock() const { return slotsPerBlock_; }
@@ -110,6 +127,11 @@ private:
     // A block's bytes: its header and slots, without the tail no slot fills.
     std::size_t blockBytes() const;
     Block* newBlock();
+    // Called with mutex_ held: a slot of the block used last, or of a new one.
+    void* takeSlot();
+    // The batch's run is used up: its next slot, and the rest of its block's untouched
+    // ones as the new run.
+    void* takeRun();
     void* takeRegionBlock();
     Region* regionOf(const void* block);
     // Called with mutex_ held.
@@ -130,6 +152,11 @@ private:
     std::size_t liveSlots_ = 0;
     std::size_t blockCount_ = 0;
     std::vector<Region> regions_;
+    // The thread of the batch open on the slab (none: no batch), and its run of slots
+    // carved and not yet handed out, which only that thread reads.
+    std::atomic<std::thread::id> batchThread_{};
+    char* runNext_ = nullptr;
+    char* runEnd_ = nullptr;
     // A huge region mapped ahead of need, and the thread making it resident.
     char* spareRegion_ = nullptr;
     std::thread spareFiller_;

@@ -660,6 +660,8 @@ void QBTreeNodesDataSource::observerWillBeginUpdates(QBObserver* observer)
         noteUnannouncedChange();
         invalidateRows();
         destroyAllNodes();
+        if (QBObjectSlab::usesSlabs && !nodeSlots_)
+            nodeSlots_.emplace(QBObjectSlab::of<QBTreeNode>());
     } else if (!announcesIncrementalBursts()) {
         burst_ = Burst::Quiet;
     } else if (shouldUpdateTreeView()) {
@@ -1358,6 +1360,7 @@ void QBTreeNodesDataSource::observerDidEndUpdates(QBObserver* observer)
     // The burst's nodes that wait for the registry take their objects' IDs as they are now.
     if (unreadIDs_ > 0)
         QBTreeNode::readIDsOfObjects(std::span(ownedNodes_).last(std::exchange(unreadIDs_, 0)));
+    nodeSlots_.reset();
     const Burst burst = std::exchange(burst_, Burst::None);
     const bool reset = std::exchange(resetOpen_, false);
     announcedRuns_ = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/QBObjectSlab.h"
 #include "foundation/QBObserver.h"
 #include "platform/QBError.h"
 #include "platform/QBRuntimeObject.h"
@@ -496,6 +497,8 @@ private:
     int rowMovesLeft_ = 0;
     std::unordered_map<QList<QBTreeNode*>*, std::unique_ptr<Reordering>> reorderings_;
     Burst burst_ = Burst::None;
+    // A burst that remakes every node takes their slots a block at a time.
+    std::optional<QBObjectSlab::Batch> nodeSlots_;
     bool resetOpen_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

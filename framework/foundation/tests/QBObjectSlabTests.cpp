@@ -252,6 +252,62 @@ TEST(QBObjectSlab, ThreadsAllocatingAndFreeingEachOthersSlotsKeepEverySlotApart)
     EXPECT_EQ(slab.blockCount(), 0u);
 }
 
+// A batch hands out a slot given back first, then untouched ones a block at a time; a
+// nested batch changes nothing, another thread meanwhile goes the usual way, and what the
+// batch did not hand out goes back when it ends: the slab then counts exactly the slots
+// out and keeps exactly their blocks.
+TEST(QBObjectSlab, ABatchKeepsEverySlotApartAndGivesBackTheRunItDidNotHandOut)
+{
+    QBObjectSlab slab(184);
+    const std::size_t bytes = slab.slotBytes();
+    std::vector<Held> live;
+    for (int i = 0; i < 3; ++i) {
+        live.push_back({slab.allocate(), static_cast<unsigned char>(i)});
+        stamp(live.back(), bytes);
+    }
+    void* const givenBack = live[1].slot;
+    slab.deallocate(givenBack);
+    live.erase(live.begin() + 1);
+    std::vector<Held> others;
+    {
+        QBObjectSlab::Batch batch(slab);
+        const std::size_t count = slab.slotsPerBlock() * 2 + 5;
+        for (std::size_t i = 0; i < count; ++i) {
+            live.push_back({slab.allocate(), static_cast<unsigned char>(10 + i)});
+            stamp(live.back(), bytes);
+            if (i == 0)
+                EXPECT_EQ(live.back().slot, givenBack);
+            if (i == count / 2) {
+                QBObjectSlab::Batch nested(slab);
+                std::thread([&] {
+                    for (int k = 0; k < 50; ++k) {
+                        others.push_back({slab.allocate(), static_cast<unsigned char>(200 + k)});
+                        stamp(others.back(), bytes);
+                    }
+                }).join();
+            }
+        }
+        EXPECT_GE(slab.liveSlots(), live.size() + others.size());
+    }
+    live.insert(live.end(), others.begin(), others.end());
+    EXPECT_EQ(slab.liveSlots(), live.size());
+    std::vector<std::uintptr_t> addresses;
+    for (const Held& held : live) {
+        EXPECT_TRUE(keepsStamp(held, bytes));
+        addresses.push_back(reinterpret_cast<std::uintptr_t>(held.slot));
+    }
+    std::sort(addresses.begin(), addresses.end());
+    EXPECT_EQ(std::adjacent_find(addresses.begin(), addresses.end()), addresses.end());
+    std::vector<std::uintptr_t> blocks;
+    for (std::uintptr_t address : addresses)
+        blocks.push_back(address & ~std::uintptr_t(QBObjectSlab::BlockBytes - 1));
+    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+    EXPECT_EQ(slab.blockCount(), blocks.size());
+    for (const Held& held : live)
+        slab.deallocate(held.slot);
+    EXPECT_EQ(slab.blockCount(), 0u);
+}
+
 TEST(QBObjectSlab, StorageGoesBackWhereItCameFromAndASlabGivesBackItsBlocksWhenDestroyed)
 {
     void* plain = ::operator new(184);
