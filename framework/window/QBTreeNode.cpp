@@ -231,7 +231,9 @@ void QBTreeNode::readIDsOfObjects(std::span<const std::unique_ptr<QBTreeNode>> n
         if (i >= 2 * stride && waits(i - 2 * stride)) {
             QBTreeNode& node = *nodes[i - 2 * stride];
             if (const QString* ID = fetched[i % stride]) {
-                node.ID_ = *ID;
+                // A pending node's ID is empty: a copy moved in counts one reference, inline,
+                // where assigning calls into the library to drop the old text as well.
+                node.ID_ = QString(*ID);
                 node.IDPending_ = false;
             } else {
                 node.readIDOfObject();
