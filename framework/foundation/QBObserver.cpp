@@ -3,6 +3,7 @@
 #include "foundation/QBBufferedCaller.h"
 #include "foundation/QBObserverCollections.h"
 #include "foundation/QBObserverIndexTracker.h"
+#include "foundation/QBPrefetch.h"
 #include "foundation/QBTaggedPointerTable.h"
 #include "platform/QBKeyDeclarations.h"
 #include "platform/QBKeyPathReader.h"
@@ -2059,16 +2060,49 @@ QBObserver::SortedList QBObserver::fullySorted(const QList<QBRuntimeObject*>& ob
     out.inputs.assign(report.inputs.cbegin(), report.inputs.cend());
     const std::vector<char>& equal = report.equalToPrevious;
     const QList<QBSortDescriptor> tieBreak{sortingDescriptors_.last()};
+    const qsizetype tieBreakAt = sortingDescriptors_.size() - 1;
     bool ties = false;
     QBSortReport inRun;
     std::vector<qint32> runInputs;
+    QList<QBRuntimeObject*> runObjects;
+    // A short run is sorted by its tie-break values as they are read, which is what a
+    // sort of the run gives (a stable sort by the descriptor's comparison), without the
+    // keys and tables a sort makes per call: a list sorted by amount holds a run per
+    // amount, a hundred thousand short runs in a million rows.
+    constexpr qsizetype shortRun = 64;
+    constexpr qsizetype ahead = 16;
+    constexpr std::size_t line = 64;
+    struct RunValue {
+        QVariant value;
+        qsizetype place;
+    };
+    std::vector<RunValue> values;
     for (qsizetype start = 0; start < out.objects.size();) {
         qsizetype end = start + 1;
         while (end < out.objects.size() && equal[size_t(end)])
             ++end;
-        if (end - start > 1) {
-            const QList<QBRuntimeObject*> run =
-                qbSortedArrayUsingDescriptors(out.objects.mid(start, end - start), tieBreak, &inRun);
+        const qsizetype length = end - start;
+        if (length > 1 && length <= shortRun) {
+            values.clear();
+            // The rows of a run lie anywhere in memory: the next ones are fetched meanwhile.
+            for (qsizetype k = start; k < end; ++k) {
+                if (k + ahead < out.objects.size())
+                    QB::prefetchObject<line>(out.objects[k + ahead]);
+                values.push_back({sortKey(out.objects[k], tieBreakAt), k - start});
+            }
+            const QBSortDescriptor& descriptor = tieBreak.first();
+            std::stable_sort(values.begin(), values.end(), [&](const RunValue& a, const RunValue& b) {
+                return descriptor.compareValues(a.value, b.value) < 0;
+            });
+            runObjects = out.objects.mid(start, length);
+            runInputs.assign(out.inputs.cbegin() + start, out.inputs.cbegin() + end);
+            for (qsizetype j = 0; j < length; ++j) {
+                out.objects[start + j] = runObjects[values[size_t(j)].place];
+                out.inputs[size_t(start + j)] = runInputs[size_t(values[size_t(j)].place)];
+                ties = ties || (j > 0 && descriptor.compareValues(values[size_t(j) - 1].value, values[size_t(j)].value) == 0);
+            }
+        } else if (length > 1) {
+            const QList<QBRuntimeObject*> run = qbSortedArrayUsingDescriptors(out.objects.mid(start, length), tieBreak, &inRun);
             std::copy(run.cbegin(), run.cend(), out.objects.begin() + start);
             runInputs.assign(out.inputs.cbegin() + start, out.inputs.cbegin() + end);
             for (size_t j = 0; j < inRun.inputs.size(); ++j)
