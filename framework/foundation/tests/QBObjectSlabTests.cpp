@@ -31,6 +31,30 @@ bool keepsStamp(const Held& held, std::size_t bytes)
     return std::all_of(bytesOf, bytesOf + bytes, [&](unsigned char b) { return b == held.stamp; });
 }
 
+// The slab counts exactly the live slots, each keeps its stamp and its own bytes, and
+// exactly the blocks that hold one are kept; freeing them all leaves no block.
+void expectExactlyLiveThenFree(QBObjectSlab& slab, const std::vector<Held>& live)
+{
+    const std::size_t bytes = slab.slotBytes();
+    EXPECT_EQ(slab.liveSlots(), live.size());
+    std::vector<std::uintptr_t> addresses;
+    for (const Held& held : live) {
+        EXPECT_TRUE(keepsStamp(held, bytes));
+        addresses.push_back(reinterpret_cast<std::uintptr_t>(held.slot));
+    }
+    std::sort(addresses.begin(), addresses.end());
+    EXPECT_EQ(std::adjacent_find(addresses.begin(), addresses.end()), addresses.end());
+    std::vector<std::uintptr_t> blocks;
+    for (std::uintptr_t address : addresses)
+        blocks.push_back(address & ~std::uintptr_t(QBObjectSlab::BlockBytes - 1));
+    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+    EXPECT_EQ(slab.blockCount(), blocks.size());
+    for (const Held& held : live)
+        slab.deallocate(held.slot);
+    EXPECT_EQ(slab.liveSlots(), 0u);
+    EXPECT_EQ(slab.blockCount(), 0u);
+}
+
 TEST(QBObjectSlab, SlotsFillBlocksOfTheirSizeAndEmptyBlocksGoBack)
 {
     // Sizes of the hot classes and the edges: smaller than a pointer, not a multiple of 8.
@@ -232,24 +256,7 @@ TEST(QBObjectSlab, ThreadsAllocatingAndFreeingEachOthersSlotsKeepEverySlotApart)
     for (const std::vector<Held>& mine : kept)
         live.insert(live.end(), mine.begin(), mine.end());
     EXPECT_EQ(std::count(faults.begin(), faults.end(), 0), threads);
-    EXPECT_EQ(slab.liveSlots(), live.size());
-    std::vector<std::uintptr_t> addresses;
-    for (const Held& held : live) {
-        EXPECT_TRUE(keepsStamp(held, bytes));
-        addresses.push_back(reinterpret_cast<std::uintptr_t>(held.slot));
-    }
-    std::sort(addresses.begin(), addresses.end());
-    EXPECT_EQ(std::adjacent_find(addresses.begin(), addresses.end()), addresses.end());
-    // Exactly the blocks that hold a live slot are kept.
-    std::vector<std::uintptr_t> blocks;
-    for (std::uintptr_t address : addresses)
-        blocks.push_back(address & ~std::uintptr_t(QBObjectSlab::BlockBytes - 1));
-    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
-    EXPECT_EQ(slab.blockCount(), blocks.size());
-    for (const Held& held : live)
-        slab.deallocate(held.slot);
-    EXPECT_EQ(slab.liveSlots(), 0u);
-    EXPECT_EQ(slab.blockCount(), 0u);
+    expectExactlyLiveThenFree(slab, live);
 }
 
 // A batch hands out a slot given back first, then untouched ones a block at a time; a
@@ -275,8 +282,9 @@ TEST(QBObjectSlab, ABatchKeepsEverySlotApartAndGivesBackTheRunItDidNotHandOut)
         for (std::size_t i = 0; i < count; ++i) {
             live.push_back({slab.allocate(), static_cast<unsigned char>(10 + i)});
             stamp(live.back(), bytes);
-            if (i == 0)
+            if (i == 0) {
                 EXPECT_EQ(live.back().slot, givenBack);
+            }
             if (i == count / 2) {
                 QBObjectSlab::Batch nested(slab);
                 std::thread([&] {
@@ -290,22 +298,7 @@ TEST(QBObjectSlab, ABatchKeepsEverySlotApartAndGivesBackTheRunItDidNotHandOut)
         EXPECT_GE(slab.liveSlots(), live.size() + others.size());
     }
     live.insert(live.end(), others.begin(), others.end());
-    EXPECT_EQ(slab.liveSlots(), live.size());
-    std::vector<std::uintptr_t> addresses;
-    for (const Held& held : live) {
-        EXPECT_TRUE(keepsStamp(held, bytes));
-        addresses.push_back(reinterpret_cast<std::uintptr_t>(held.slot));
-    }
-    std::sort(addresses.begin(), addresses.end());
-    EXPECT_EQ(std::adjacent_find(addresses.begin(), addresses.end()), addresses.end());
-    std::vector<std::uintptr_t> blocks;
-    for (std::uintptr_t address : addresses)
-        blocks.push_back(address & ~std::uintptr_t(QBObjectSlab::BlockBytes - 1));
-    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
-    EXPECT_EQ(slab.blockCount(), blocks.size());
-    for (const Held& held : live)
-        slab.deallocate(held.slot);
-    EXPECT_EQ(slab.blockCount(), 0u);
+    expectExactlyLiveThenFree(slab, live);
 }
 
 TEST(QBObjectSlab, StorageGoesBackWhereItCameFromAndASlabGivesBackItsBlocksWhenDestroyed)
