@@ -2082,7 +2082,9 @@ QBObserver::SortedList QBObserver::fullySorted(const QList<QBRuntimeObject*>& ob
         while (end < out.objects.size() && equal[size_t(end)])
             ++end;
         const qsizetype length = end - start;
-        if (length > 1 && length <= shortRun) {
+        // (A run of a list's nulls, which the general sort reads as null values, takes its path.)
+        if (length > 1 && length <= shortRun
+            && std::find(out.objects.cbegin() + start, out.objects.cbegin() + end, nullptr) == out.objects.cbegin() + end) {
             values.clear();
             // The rows of a run lie anywhere in memory: the next ones are fetched meanwhile.
             for (qsizetype k = start; k < end; ++k) {
