@@ -2065,6 +2065,7 @@ QBObserver::SortedList QBObserver::fullySorted(const QList<QBRuntimeObject*>& ob
     QBSortReport inRun;
     std::vector<qint32> runInputs;
     QList<QBRuntimeObject*> runObjects;
+    std::vector<quint32> places; // of a sorted run: each place's row in the run
     // A short run is sorted by its tie-break values as they are read, which is what a
     // sort of the run gives (a stable sort by the descriptor's comparison), without the
     // keys and tables a sort makes per call: a list sorted by amount holds a run per
@@ -2074,7 +2075,7 @@ QBObserver::SortedList QBObserver::fullySorted(const QList<QBRuntimeObject*>& ob
     constexpr std::size_t line = 64;
     struct RunValue {
         QVariant value;
-        qsizetype place;
+        quint32 place;
     };
     std::vector<RunValue> values;
     for (qsizetype start = 0; start < out.objects.size();) {
@@ -2082,34 +2083,38 @@ QBObserver::SortedList QBObserver::fullySorted(const QList<QBRuntimeObject*>& ob
         while (end < out.objects.size() && equal[size_t(end)])
             ++end;
         const qsizetype length = end - start;
+        if (length < 2) {
+            start = end;
+            continue;
+        }
+        runObjects = out.objects.mid(start, length);
         // (A run of a list's nulls, which the general sort reads as null values, takes its path.)
-        if (length > 1 && length <= shortRun
-            && std::find(out.objects.cbegin() + start, out.objects.cbegin() + end, nullptr) == out.objects.cbegin() + end) {
+        if (length <= shortRun && !runObjects.contains(nullptr)) {
             values.clear();
             // The rows of a run lie anywhere in memory: the next ones are fetched meanwhile.
             for (qsizetype k = start; k < end; ++k) {
                 if (k + ahead < out.objects.size())
                     QB::prefetchObject<line>(out.objects[k + ahead]);
-                values.push_back({sortKey(out.objects[k], tieBreakAt), k - start});
+                values.push_back({sortKey(out.objects[k], tieBreakAt), quint32(k - start)});
             }
             const QBSortDescriptor& descriptor = tieBreak.first();
             std::stable_sort(values.begin(), values.end(), [&](const RunValue& a, const RunValue& b) {
                 return descriptor.compareValues(a.value, b.value) < 0;
             });
-            runObjects = out.objects.mid(start, length);
-            runInputs.assign(out.inputs.cbegin() + start, out.inputs.cbegin() + end);
-            for (qsizetype j = 0; j < length; ++j) {
-                out.objects[start + j] = runObjects[values[size_t(j)].place];
-                out.inputs[size_t(start + j)] = runInputs[size_t(values[size_t(j)].place)];
-                ties = ties || (j > 0 && descriptor.compareValues(values[size_t(j) - 1].value, values[size_t(j)].value) == 0);
+            places.resize(size_t(length));
+            for (size_t j = 0; j < values.size(); ++j) {
+                places[j] = values[j].place;
+                ties = ties || (j > 0 && descriptor.compareValues(values[j - 1].value, values[j].value) == 0);
             }
-        } else if (length > 1) {
-            const QList<QBRuntimeObject*> run = qbSortedArrayUsingDescriptors(out.objects.mid(start, length), tieBreak, &inRun);
-            std::copy(run.cbegin(), run.cend(), out.objects.begin() + start);
-            runInputs.assign(out.inputs.cbegin() + start, out.inputs.cbegin() + end);
-            for (size_t j = 0; j < inRun.inputs.size(); ++j)
-                out.inputs[size_t(start) + j] = runInputs[inRun.inputs[j]];
+        } else {
+            places = qbSortedPlacesUsingDescriptors(
+                std::span<const QBRuntimeObject* const>(runObjects.constData(), size_t(length)), tieBreak, &inRun);
             ties = ties || anyEqual(inRun.equalToPrevious);
+        }
+        runInputs.assign(out.inputs.cbegin() + start, out.inputs.cbegin() + end);
+        for (size_t j = 0; j < places.size(); ++j) {
+            out.objects[start + qsizetype(j)] = runObjects[places[j]];
+            out.inputs[size_t(start) + j] = runInputs[places[j]];
         }
         start = end;
     }
