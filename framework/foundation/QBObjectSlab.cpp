@@ -55,6 +55,50 @@ BlockRegistry& registry()
 // What every slab's regions hold, as Region::bytes() counts it.
 std::atomic<std::size_t> regionBytes{0};
 
+// Emptied regions of huge pages, still resident, for the next slab that grows: a region is
+// only memory, whichever slab had it. Never destroyed, as the blocks' registry.
+struct KeptRegions {
+    std::mutex mutex;
+    std::vector<char*> bases;
+    std::size_t most = 0;
+};
+
+KeptRegions& keptRegions()
+{
+    static KeptRegions* const made = new KeptRegions;
+    return *made;
+}
+
+// True when the region is kept; else the caller gives it back to the system.
+bool keepRegion(char* base)
+{
+    KeptRegions& kept = keptRegions();
+    std::lock_guard lock(kept.mutex);
+    if ((kept.bases.size() + 1) * QBObjectSlab::RegionBytes > kept.most)
+        return false;
+    kept.bases.push_back(base);
+    return true;
+}
+
+// The region emptied last, its pages the likeliest still cached; null when none is kept.
+char* takeKeptRegion()
+{
+    KeptRegions& kept = keptRegions();
+    std::lock_guard lock(kept.mutex);
+    if (kept.bases.empty())
+        return nullptr;
+    char* const base = kept.bases.back();
+    kept.bases.pop_back();
+    return base;
+}
+
+bool anyKeptRegion()
+{
+    KeptRegions& kept = keptRegions();
+    std::lock_guard lock(kept.mutex);
+    return !kept.bases.empty();
+}
+
 // RegionBytes aligned to their size, or null: twice as many mapped, the ends around the
 // aligned span given back. Where huge pages are asked for but not offered the advice
 // fails, and the region keeps small ones.
@@ -141,8 +185,33 @@ void QBObjectSlab::prepareSpareRegion()
 
 void QBObjectSlab::dropSpareRegion()
 {
-    if (char* const base = takeSpareRegion())
+    if (char* const base = takeSpareRegion(); base && !keepRegion(base))
         munmap(base, RegionBytes);
+}
+
+std::size_t QBObjectSlab::keepEmptyRegions(std::size_t bytes)
+{
+    std::vector<char*> released;
+    std::size_t before = 0;
+    {
+        KeptRegions& kept = keptRegions();
+        std::lock_guard lock(kept.mutex);
+        before = std::exchange(kept.most, bytes);
+        while (kept.bases.size() * RegionBytes > kept.most) {
+            released.push_back(kept.bases.front());
+            kept.bases.erase(kept.bases.begin());
+        }
+    }
+    for (char* base : released)
+        munmap(base, RegionBytes);
+    return before;
+}
+
+std::size_t QBObjectSlab::keptRegionBytes()
+{
+    KeptRegions& kept = keptRegions();
+    std::lock_guard lock(kept.mutex);
+    return kept.bases.size() * RegionBytes;
 }
 
 void QBObjectSlab::unmapRegions()
@@ -184,7 +253,9 @@ void* QBObjectSlab::takeRegionBlock()
     }
     if (!chosen) {
         const bool huge = blockCount_ * BlockBytes >= HugeRegionsAfter;
-        char* base = huge ? takeSpareRegion() : nullptr;
+        char* base = huge ? takeKeptRegion() : nullptr;
+        if (!base && huge)
+            base = takeSpareRegion();
         if (!base)
             base = mapRegion(huge);
         if (!base)
@@ -199,7 +270,8 @@ void* QBObjectSlab::takeRegionBlock()
         }
         chosen = &regions_.back();
         regionBytes += chosen->bytes();
-        if (huge)
+        // A kept region, when there is one, comes before the next one mapped ahead.
+        if (huge && !spareRegion_ && !anyKeptRegion())
             prepareSpareRegion();
     }
     std::size_t word = 0;
@@ -225,7 +297,8 @@ void QBObjectSlab::giveBackRegionBlock(void* block)
     if (--region->liveBlocks > 0)
         return;
     regionBytes -= region->bytes();
-    munmap(region->base, RegionBytes);
+    if (!region->huge || !keepRegion(region->base))
+        munmap(region->base, RegionBytes);
     regions_.erase(regions_.begin() + (region - regions_.data()));
     // Shrinking, the slab needs no region ahead.
     dropSpareRegion();

@@ -12,7 +12,8 @@
 // the million: an object then costs its own size, without the allocator's header
 // and rounding (a 312-byte object takes 320 bytes from malloc). Safe from any
 // thread. A block goes back to its region as soon as its last slot is given back, and
-// a region to the system with its last block, so a closed document leaves nothing behind.
+// a region to the system with its last block, so a closed document leaves nothing behind
+// beyond the emptied regions the program keeps for reuse (keepEmptyRegions).
 //
 // Blocks are cut side by side from regions of 2 MiB mapped apart from the heap: a pass
 // over objects scattered among them touches as few pages as they fill, with no heap
@@ -22,6 +23,10 @@
 // While such a slab grows, its next region is mapped ahead and made resident by a helper
 // thread: the thread that fills the slab then meets no fresh page (the system clears a
 // huge one on first touch). A slab that gives a region back lets that spare go too.
+// The program keeps emptied regions of huge pages resident, up to a bound, for the next
+// slab that grows (a working copy, an import's copy, a list shown again): clearing pages
+// is most of what a fresh region costs, and its helper clears them no faster than a
+// copy fills them.
 //
 // A class uses it through its own operator new and delete (usingSlabNew and
 // usingSlabDelete below). Sizes other than the slab's (a subclass) and builds with
@@ -72,6 +77,11 @@ public:
     // a block's bytes in the others (whose untouched pages take no memory). A region mapped
     // ahead holds none yet and is not counted.
     static std::size_t regionBytesInUse();
+    // At most bytes of emptied regions of huge pages, of any slab, are kept resident for the
+    // next region a slab needs, the ones above it given back to the system now (0, as at
+    // start: none is kept). Their bytes are not in regionBytesInUse. Returns the bound before.
+    static std::size_t keepEmptyRegions(std::size_t bytes);
+    static std::size_t keptRegionBytes();
 
     // Storage from a slab's slot or from the global operator new, given back where it came from.
     static void deallocateStorage(void* storage);

@@ -1,5 +1,7 @@
 #include "foundation/QBProcessMemory.h"
 
+#include "foundation/QBObjectSlab.h"
+
 #include <algorithm>
 #include <atomic>
 #include <unistd.h>
@@ -34,7 +36,10 @@ void QBProcessMemory::applyProgramDefaults()
     const bool blocksSet = mallopt(M_MMAP_THRESHOLD, int(HeapBlockLimit)) == 1;
     const bool trimSet = mallopt(M_TRIM_THRESHOLD, int(kept)) == 1;
     mallopt(M_ARENA_MAX, 1);
-    if (blocksSet && trimSet) // a sanitizer's allocator takes neither
+    if (blocksSet && trimSet) { // a sanitizer's allocator takes neither
         keptFree.store(kept, std::memory_order_relaxed);
+        // The slabs' emptied regions are kept beside the heap's free memory, within half as much.
+        QBObjectSlab::keepEmptyRegions(kept / 2);
+    }
 #endif
 }

@@ -15,7 +15,8 @@
 // its adaptive setting) come from the heap too, so that the registry's table and
 // the lists of a large document are reused rather than mapped afresh each time.
 // A first load still meets fresh pages: QBPagePrefaulter has them made resident
-// beside it.
+// beside it. The object slabs' emptied regions are kept as well, within half that
+// (QBObjectSlab::keepEmptyRegions).
 //
 // Every thread allocates from that one heap. glibc would give each worker an arena of
 // its own, and what one thread frees only that arena's next blocks can reuse: an

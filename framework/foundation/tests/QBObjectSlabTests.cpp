@@ -31,6 +31,19 @@ bool keepsStamp(const Held& held, std::size_t bytes)
     return std::all_of(bytesOf, bytesOf + bytes, [&](unsigned char b) { return b == held.stamp; });
 }
 
+// The bound of the emptied regions kept, for one test (the program's settings may have
+// set one for the tests that ran before).
+class KeptRegionsBound {
+public:
+    explicit KeptRegionsBound(std::size_t bytes) : before_(QBObjectSlab::keepEmptyRegions(bytes)) {}
+    ~KeptRegionsBound() { QBObjectSlab::keepEmptyRegions(before_); }
+    KeptRegionsBound(const KeptRegionsBound&) = delete;
+    KeptRegionsBound& operator=(const KeptRegionsBound&) = delete;
+
+private:
+    std::size_t before_;
+};
+
 // The slab counts exactly the live slots, each keeps its stamp and its own bytes, and
 // exactly the blocks that hold one are kept; freeing them all leaves no block.
 void expectExactlyLiveThenFree(QBObjectSlab& slab, const std::vector<Held>& live)
@@ -103,6 +116,7 @@ TEST(QBObjectSlab, SlotsFillBlocksOfTheirSizeAndEmptyBlocksGoBack)
 // when the slab ends with slots out.
 TEST(QBObjectSlab, BlocksOfManyRegionsStayApartAndRegionsGoBackWithTheirLastBlock)
 {
+    const KeptRegionsBound noneKept(0);
     const std::size_t regionBefore = QBObjectSlab::regionBytesInUse();
     const std::size_t blocksNeeded = 3 * QBObjectSlab::RegionBytes / QBObjectSlab::BlockBytes + 7;
     {
@@ -169,6 +183,7 @@ std::size_t mappedBytes()
 // of its own meanwhile, never a region's worth).
 TEST(QBObjectSlab, TheRegionMappedAheadGoesWhenTheSlabShrinksOrEnds)
 {
+    const KeptRegionsBound noneKept(0);
     const std::size_t blocksNeeded = 4 * QBObjectSlab::RegionBytes / QBObjectSlab::BlockBytes;
     const auto fill = [&](QBObjectSlab& slab) {
         std::vector<void*> taken;
@@ -197,6 +212,54 @@ TEST(QBObjectSlab, TheRegionMappedAheadGoesWhenTheSlabShrinksOrEnds)
         }
         EXPECT_LT(mappedBytes(), before + QBObjectSlab::RegionBytes);
     }
+}
+
+// Emptied regions of huge pages are kept up to the bound, the mapped-ahead one with them,
+// and the next slab that grows takes them as they were (the first slab's stamps still in
+// them), before it maps any; a lower bound gives the ones above it back to the system.
+TEST(QBObjectSlab, EmptiedRegionsAreKeptWithinTheBoundForTheNextSlabThatGrows)
+{
+    constexpr std::size_t kept = 3;
+    const KeptRegionsBound bound(kept * QBObjectSlab::RegionBytes);
+    ASSERT_EQ(QBObjectSlab::keptRegionBytes(), 0u);
+    // Past the size where regions take huge pages, by more regions than are kept.
+    const std::size_t blocksNeeded = (QBObjectSlab::HugeRegionsAfter + (kept + 2) * QBObjectSlab::RegionBytes)
+        / QBObjectSlab::BlockBytes;
+    constexpr unsigned char firstStamp = 0xA5;
+    {
+        QBObjectSlab first(5000);
+        std::vector<void*> taken;
+        for (std::size_t i = 0; i < blocksNeeded * first.slotsPerBlock(); ++i) {
+            taken.push_back(first.allocate());
+            std::memset(taken.back(), firstStamp, first.slotBytes());
+        }
+        for (void* slot : taken)
+            first.deallocate(slot);
+        EXPECT_EQ(first.blockCount(), 0u);
+        EXPECT_EQ(QBObjectSlab::keptRegionBytes(), kept * QBObjectSlab::RegionBytes);
+    }
+    const std::size_t mappedWithKept = mappedBytes();
+    {
+        QBObjectSlab second(3000);
+        std::size_t stamped = 0;
+        std::vector<void*> taken;
+        while (QBObjectSlab::keptRegionBytes() > 0) {
+            taken.push_back(second.allocate());
+            const auto* bytes = static_cast<const unsigned char*>(taken.back());
+            stamped += std::all_of(bytes, bytes + second.slotBytes(), [](unsigned char b) { return b == firstStamp; });
+            std::memset(taken.back(), 0x5A, second.slotBytes());
+        }
+        // The second slab's regions of small pages are fresh; each kept region holds stamped slots.
+        EXPECT_GE(stamped, kept * (QBObjectSlab::RegionBytes / QBObjectSlab::BlockBytes - 1));
+        for (void* slot : taken)
+            second.deallocate(slot);
+    }
+    EXPECT_EQ(QBObjectSlab::keptRegionBytes(), kept * QBObjectSlab::RegionBytes);
+    const std::size_t mappedBefore = mappedBytes();
+    QBObjectSlab::keepEmptyRegions(QBObjectSlab::RegionBytes);
+    EXPECT_EQ(QBObjectSlab::keptRegionBytes(), QBObjectSlab::RegionBytes);
+    EXPECT_LE(mappedBytes() + (kept - 1) * QBObjectSlab::RegionBytes, mappedBefore + QBObjectSlab::RegionBytes / 4);
+    EXPECT_LE(mappedBefore, mappedWithKept + QBObjectSlab::RegionBytes);
 }
 
 // Threads allocate, write, check and free at random, handing some slots to other
