@@ -11,9 +11,11 @@
 // more than 128 KB is free there, so each of those pays for fresh pages once
 // more: a page fault and a zeroed page per 4 KB, most of the cost of reading a
 // large document. Freed memory is kept for reuse up to an eighth of the
-// machine's memory (64 MB to 1 GB); blocks of up to 32 MB (glibc's own bound for
-// its adaptive setting) come from the heap too, so that the registry's table and
-// the lists of a large document are reused rather than mapped afresh each time.
+// machine's memory (64 MB to 1 GB); blocks of up to 128 MB come from the heap too
+// (glibc's adaptive setting stops at 32 MB), so that the registry's table and the
+// lists of a large document are reused rather than mapped afresh each time: a tree
+// view's row items for a million rows grow to 64 MB, and each account shown would
+// otherwise fault that in again.
 // A first load still meets fresh pages: QBPagePrefaulter has them made resident
 // beside it. The object slabs' emptied regions are kept as well, within half that
 // (QBObjectSlab::keepEmptyRegions).
@@ -34,5 +36,5 @@ public:
     // What applyProgramDefaults() set the heap to keep: 0 before it ran, or
     // where the allocator is not glibc's.
     static size_t keptFreeMemory();
-    static constexpr size_t HeapBlockLimit = size_t(32) << 20;
+    static constexpr size_t HeapBlockLimit = size_t(128) << 20;
 };

@@ -53,4 +53,25 @@ TEST(ProcessMemoryTest, WorkersAllocateFromTheMainHeap)
     });
 }
 
+// Whether a block of the size a view's row items reach for a million rows lies in the
+// main heap, below the program break, rather than in a mapping of its own.
+bool blockOfAMillionRowsComesFromTheHeap()
+{
+    void* block = std::malloc(64 * MB);
+    const bool inHeap = block && std::uintptr_t(block) < std::uintptr_t(sbrk(0));
+    std::free(block);
+    return inHeap;
+}
+
+TEST(ProcessMemoryTest, ListsOfAMillionRowsComeFromTheHeap)
+{
+    QBProcessMemory::applyProgramDefaults();
+    if (QBProcessMemory::keptFreeMemory() == 0)
+        GTEST_SKIP() << "the allocator is not glibc's (a sanitizer's, say)";
+    expectInAFreshProcess([] {
+        QBProcessMemory::applyProgramDefaults();
+        return blockOfAMillionRowsComesFromTheHeap();
+    });
+}
+
 } // namespace
