@@ -1,6 +1,7 @@
 #include "window/QBTreeNode.h"
 
 #include "foundation/QBObjectSlab.h"
+#include "foundation/QBPrefetch.h"
 #include "platform/QBClass.h"
 #include "window/QBTreeNodesDataSource.h"
 
@@ -219,14 +220,17 @@ void QBTreeNode::readIDOfObject() const
 
 void QBTreeNode::readIDsOfObjects(std::span<const std::unique_ptr<QBTreeNode>> nodes)
 {
-    // Three steps per node, each a stride of nodes before the next: its object, then its
-    // ID's text (found in the object, and kept for the read), then the read.
+    // Three steps per node, each a stride of nodes before the next: its object (the lines of
+    // its first 64 bytes, which hold its class and its ID and, objects lying side by side
+    // whatever their size, often straddle two), then its ID's text (found in the object,
+    // and kept for the read), then the read.
     constexpr size_t stride = 8;
     const QString* fetched[stride] = {};
+    QBTreeNodesDataSource::StoredObjectTest isStored;
     const auto waits = [&](size_t i) { return i < nodes.size() && nodes[i]->IDPending_; };
     for (size_t i = 0; i < nodes.size() + 2 * stride; ++i) {
         if (waits(i))
-            __builtin_prefetch(nodes[i]->representedObject_);
+            QB::prefetchObject<64>(nodes[i]->representedObject_);
         // The read frees the slot that the fetch below fills: node i - 2 * stride's.
         if (i >= 2 * stride && waits(i - 2 * stride)) {
             QBTreeNode& node = *nodes[i - 2 * stride];
@@ -240,7 +244,7 @@ void QBTreeNode::readIDsOfObjects(std::span<const std::unique_ptr<QBTreeNode>> n
             }
         }
         if (i >= stride && waits(i - stride))
-            fetched[i % stride] = QBTreeNodesDataSource::fetchIDOfObject(nodes[i - stride]->representedObject_);
+            fetched[i % stride] = QBTreeNodesDataSource::fetchIDOfObject(nodes[i - stride]->representedObject_, isStored);
     }
 }
 

@@ -191,9 +191,20 @@ QString QBTreeNodesDataSource::IDOfObject(const QBRuntimeObject* object)
     return object->valueForKey(QStringLiteral("ID")).toString();
 }
 
-const QString* QBTreeNodesDataSource::fetchIDOfObject(const QBRuntimeObject* object)
+bool QBTreeNodesDataSource::StoredObjectTest::operator()(const QBRuntimeObject& object)
 {
-    if (!object || !object->objectClass().isSubclassOf(QBDatabaseObject::staticClass()))
+    const std::type_info* type = &typeid(object);
+    if (type != type_) {
+        type_ = type;
+        stored_ = object.objectClass().isSubclassOf(QBDatabaseObject::staticClass());
+    }
+    Q_ASSERT(stored_ == object.objectClass().isSubclassOf(QBDatabaseObject::staticClass()));
+    return stored_;
+}
+
+const QString* QBTreeNodesDataSource::fetchIDOfObject(const QBRuntimeObject* object, StoredObjectTest& isStored)
+{
+    if (!object || !isStored(*object))
         return nullptr;
     const QString& ID = static_cast<const QBDatabaseObject*>(object)->ID();
     // The text's header is written (a copy counts a reference), its characters read.

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -78,10 +79,22 @@ public:
     QBTreeNode* adoptNode(std::unique_ptr<QBTreeNode> node);
     // The object's ID: a stored object's, else its "ID" value as text.
     static QString IDOfObject(const QBRuntimeObject* object);
+    // Whether objects are stored objects, remembered for the last C++ class asked about:
+    // a list's rows are nearly all of one class, and a C++ class answers objectClass()
+    // alike for all its objects, so one question per class replaces a virtual call and a
+    // walk of the class's bases per row.
+    class StoredObjectTest {
+    public:
+        bool operator()(const QBRuntimeObject& object);
+
+    private:
+        const std::type_info* type_ = nullptr;
+        bool stored_ = false;
+    };
     // Asks for the memory IDOfObject will read, once the object itself is at hand: the
     // stored object's ID, to be read later without asking the object again; nullptr when
     // IDOfObject reads it otherwise.
-    static const QString* fetchIDOfObject(const QBRuntimeObject* object);
+    static const QString* fetchIDOfObject(const QBRuntimeObject* object, StoredObjectTest& isStored);
 
     QBTreeNode* nodeWithID(const QString& ID) const { return registry().find(ID); }
     QList<QBTreeNode*> registeredNodes() const { return registry().values(); }
