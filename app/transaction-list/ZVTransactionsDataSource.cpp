@@ -67,14 +67,12 @@ constexpr size_t rowsAhead = 8;
 // Inlined: the compiler takes a call that only prefetches for one without effect, and drops it.
 [[gnu::always_inline]] inline void fetchRowsAhead(std::span<const ZVTransaction* const> rows, size_t at)
 {
-    if (at + 3 * rowsAhead < rows.size()) {
-        QB::prefetchObject<sizeof(ZVTransaction)>(rows[at + 3 * rowsAhead]);
-    }
+    if (at + 3 * rowsAhead < rows.size())
+        rows[at + 3 * rowsAhead]->prefetchAmount();
     if (at + 2 * rowsAhead < rows.size())
         __builtin_prefetch(rows[at + 2 * rowsAhead]->splits().constData());
-    if (at + rowsAhead < rows.size() && !rows[at + rowsAhead]->splits().isEmpty()) {
-        QB::prefetchObject<sizeof(ZVTransactionSplit)>(rows[at + rowsAhead]->splits().constFirst());
-    }
+    if (at + rowsAhead < rows.size() && !rows[at + rowsAhead]->splits().isEmpty())
+        rows[at + rowsAhead]->splits().constFirst()->prefetchAmount();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "platform/QBDecimal.h"
 #include "foundation/QBObject.h"
+#include "foundation/QBPrefetch.h"
 #include "foundation/QBOrderedMap.h"
 #include "accounts/ZVOwnerParent.h"
 #include "store/QBDatabaseObject.h"
@@ -80,6 +81,9 @@ public:
     // of the transaction's values, and the last split absorbs the rounding when
     // the ratios sum to exactly one.
     QBDecimal amount() const;
+    // Asks for the lines amount() reads of a split that stores its amount (its transaction
+    // link, the amount and the tags beside it), ahead of a pass that sums many splits.
+    void prefetchAmount() const { QB::prefetchBytes(&transaction_, &decimals_ + 1); }
     QBDecimal amountWithoutTaxes() const;
     QBDecimal taxes() const;
     QBDecimal taxesRate() const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/QBPrefetch.h"
 #include "transactions/ZVAbstractTransaction.h"
 
 class ZVBankStatement;
@@ -30,6 +31,10 @@ public:
     qint64 occurrence() const { return connections().occurrence; }
     void setOccurrence(qint64 occurrence);
     const ZVTransactionStatus* status() const { return statusOfCode(statusCode_); }
+    // Asks for the lines a running balance reads of it (its list of splits, its amount and
+    // its status: the last fields of its base class and its own), ahead of a pass that
+    // sums many rows.
+    void prefetchAmount() const { QB::prefetchBytes(&splits(), &statusCode_ + 1); }
     // None means Created; the same status does nothing at all. The undo
     // restores the old status alone. With the flag, the other sides of the
     // transfers take the status too. Leaving Planned realises a planned

@@ -25,4 +25,15 @@ Q_ALWAYS_INLINE void prefetchObject(const void* object)
         __builtin_prefetch(first + line * Line);
 }
 
+// Asks for the lines from first up to end: the part of an object a pass reads, where the
+// whole object would ask for lines the pass never touches. A pass that reads a few fields
+// of each of many objects is bound by how many lines it has in flight at once.
+Q_ALWAYS_INLINE void prefetchBytes(const void* first, const void* end)
+{
+    constexpr std::uintptr_t Line = 64;
+    for (std::uintptr_t line = reinterpret_cast<std::uintptr_t>(first) & ~(Line - 1);
+         line < reinterpret_cast<std::uintptr_t>(end); line += Line)
+        __builtin_prefetch(reinterpret_cast<const char*>(line));
+}
+
 } // namespace QB
