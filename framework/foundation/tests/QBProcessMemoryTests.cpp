@@ -42,15 +42,22 @@ bool workerAllocatesFromTheMainHeap()
     return inMainHeap;
 }
 
-TEST(ProcessMemoryTest, WorkersAllocateFromTheMainHeap)
+// Expects the check to answer true in a process of its own under the program's allocator
+// settings; skipped where the allocator takes none.
+void expectUnderTheProgramDefaults(bool (*check)())
 {
     QBProcessMemory::applyProgramDefaults();
     if (QBProcessMemory::keptFreeMemory() == 0)
         GTEST_SKIP() << "the allocator is not glibc's (a sanitizer's, say)";
-    expectInAFreshProcess([] {
+    expectInAFreshProcess([check] {
         QBProcessMemory::applyProgramDefaults();
-        return workerAllocatesFromTheMainHeap();
+        return check();
     });
+}
+
+TEST(ProcessMemoryTest, WorkersAllocateFromTheMainHeap)
+{
+    expectUnderTheProgramDefaults(&workerAllocatesFromTheMainHeap);
 }
 
 // Whether a block of the size a view's row items reach for a million rows lies in the
@@ -65,13 +72,7 @@ bool blockOfAMillionRowsComesFromTheHeap()
 
 TEST(ProcessMemoryTest, ListsOfAMillionRowsComeFromTheHeap)
 {
-    QBProcessMemory::applyProgramDefaults();
-    if (QBProcessMemory::keptFreeMemory() == 0)
-        GTEST_SKIP() << "the allocator is not glibc's (a sanitizer's, say)";
-    expectInAFreshProcess([] {
-        QBProcessMemory::applyProgramDefaults();
-        return blockOfAMillionRowsComesFromTheHeap();
-    });
+    expectUnderTheProgramDefaults(&blockOfAMillionRowsComesFromTheHeap);
 }
 
 } // namespace
