@@ -80,9 +80,10 @@ public:
     // The object's ID: a stored object's, else its "ID" value as text.
     static QString IDOfObject(const QBRuntimeObject* object);
     // Whether objects are stored objects, remembered for the last C++ class asked about:
-    // a list's rows are nearly all of one class, and a C++ class answers objectClass()
-    // alike for all its objects, so one question per class replaces a virtual call and a
-    // walk of the class's bases per row.
+    // the answer follows from the C++ class (a stored object's runtime class descends from
+    // QBDatabaseObject's exactly when the object is one, which IDOfObject's cast relies on),
+    // and a list's rows are nearly all of one class, so one question per class replaces a
+    // virtual call and a walk of the class's bases per row.
     class StoredObjectTest {
     public:
         bool operator()(const QBRuntimeObject& object);
