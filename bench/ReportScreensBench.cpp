@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "ReportsBenchDocument.h"
+#include "foundation/QBOffMainThreadDelete.h"
 #include "reports/ZVLibraryReports.h"
 #include "reports/ZVReport.h"
 #include "reports/ZVReportComputation.h"
@@ -79,7 +80,7 @@ ZVReport::GroupingKeyPaths monthByCategory()
 // The plain loop, over the splits of transactions dated from `from` on (all for none).
 std::shared_ptr<ZVStatistics> compute(ZVReport* report, const QDate& from = {})
 {
-    auto statistics = std::make_shared<ZVStatistics>(report, options());
+    auto statistics = ZVStatistics::makeShared(report, options());
     QList<ZVTransaction*> candidates = report->matchingTransactions(options().planned, [] { return false; });
     if (from.isValid())
         candidates.removeIf([&](const ZVTransaction* transaction) { return transaction->date().date() < from; });
@@ -154,7 +155,8 @@ void MainThreadOperationCreation(benchmark::State& state)
     addCounters(state);
 }
 
-// The main thread's second part: the result takes the document's objects.
+// The main thread's second part: the result takes the document's objects; then the main
+// thread's part of letting it go.
 void MainThreadHandOver(benchmark::State& state)
 {
     Opened& document = ReportsBenchDocument::opened(state.range(0));
@@ -166,6 +168,10 @@ void MainThreadHandOver(benchmark::State& state)
         std::shared_ptr<ZVStatistics> statistics = compute(report);
         state.ResumeTiming();
         statistics->adoptDocumentObjects(documentReport);
+        statistics.reset(); // let go on the main thread, as the screen lets the result go
+        state.PauseTiming();
+        QBOffMainThreadDelete::waitForPending();
+        state.ResumeTiming();
     }
     addCounters(state);
 }

@@ -165,7 +165,7 @@ void ZVReportComputation::startPendingOperation()
         auto* report = copy.objectWithID<ZVReport>(reportID);
         if (report && report->isDeleted())
             report = nullptr;
-        auto statistics = std::make_shared<ZVStatistics>(report, options);
+        auto statistics = ZVStatistics::makeShared(report, options);
         if (report) {
             const QList<ZVTransaction*> candidates
                 = report->matchingTransactions(options.planned, [&operation] { return operation.isCancelled(); });

@@ -6,6 +6,7 @@
 #include "accounts/ZVAbstractAccount.h"
 #include "accounts/ZVCategory.h"
 #include "accounts/ZVCurrency.h"
+#include "foundation/QBOffMainThreadDelete.h"
 #include "platform/QBLocalizedString.h"
 #include "platform/QBUserDefaults.h"
 #include "reports/ZVReportType.h"
@@ -51,6 +52,11 @@ ZVStatistics::ZVStatistics(ZVReport* report, ZVStatisticsOptions options)
 }
 
 ZVStatistics::~ZVStatistics() = default;
+
+std::shared_ptr<ZVStatistics> ZVStatistics::makeShared(ZVReport* report, ZVStatisticsOptions options)
+{
+    return QBOffMainThreadDelete::makeShared<ZVStatistics>(report, std::move(options));
+}
 
 void ZVStatistics::setEarliestDate(const QDateTime& date)
 {

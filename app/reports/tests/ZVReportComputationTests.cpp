@@ -8,6 +8,7 @@
 
 #include "ZVReportTestFixture.h"
 
+#include "foundation/QBOffMainThreadDelete.h"
 #include "platform/QBNotificationQueue.h"
 #include "reports/ZVReportComputation.h"
 #include "reports/ZVStatistics.h"
@@ -128,6 +129,8 @@ TEST_F(ZVReportComputationTest, ComputesOnlyWhileActiveAndOnceForTriggersOfOnePa
     EXPECT_EQ(june->items()[0]->representedObject(), qbWrap(groceries));
     EXPECT_EQ(june->items()[0]->currency(), euro);
     EXPECT_EQ(statistics->rootItem()->items()[3]->transactions(), QSet<ZVTransaction*>({first}));
+    // Whoever lets the result go last on the main thread, its tree is freed off it.
+    EXPECT_TRUE(std::get_deleter<QBOffMainThreadDelete::Deleter<ZVStatistics>>(computation->statistics()));
 
     computation->setActive(false);
     EXPECT_FALSE(computation->statistics());
