@@ -55,10 +55,10 @@ public:
     explicit ZVStatistics(ZVReport* report, ZVStatisticsOptions options = ZVStatisticsOptions::current());
     ~ZVStatistics();
     ZVStatistics(const ZVStatistics&) = delete;
+    ZVStatistics& operator=(const ZVStatistics&) = delete;
     // A result the main thread will hold: whoever lets it go last, its tree is freed off the
     // main thread (a report of 100k splits takes several milliseconds to give back).
     static std::shared_ptr<ZVStatistics> makeShared(ZVReport* report, ZVStatisticsOptions options);
-    ZVStatistics& operator=(const ZVStatistics&) = delete;
 
     // The copy's report while computing, the document's after the hand-over.
     ZVReport* report() const { return report_; }
